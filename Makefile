@@ -1,0 +1,23 @@
+# Entry points for people: `make run` and `make test` work on a fresh Debian 12 machine.
+PRESET ?= default
+BUILD_DIR := build
+
+.PHONY: deps configure build test run tsan clean
+
+deps:
+	@scripts/install-deps
+
+configure: deps
+	@cmake --preset $(PRESET) >/dev/null
+
+build: configure
+	@cmake --build --preset $(PRESET)
+
+test: build
+	@ctest --preset $(PRESET)
+
+run: build
+	@scripts/run-main
+
+clean:
+	rm -rf build build-*

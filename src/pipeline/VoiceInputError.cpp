@@ -1,0 +1,14 @@
+#include "pipeline/VoiceInputError.h"
+
+#include "async/ErrorCategory.h"
+
+namespace orvane::pipeline {
+
+const std::error_category& voiceInputErrorCategory() noexcept
+{
+    static const async::EnumErrorCategory<VoiceInputError, 2> category(
+        "VoiceInputError", {"emptyTranscript", "streamingSessionUnavailable"});
+    return category;
+}
+
+} // namespace orvane::pipeline

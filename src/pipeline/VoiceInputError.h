@@ -1,0 +1,24 @@
+#pragma once
+
+#include <system_error>
+#include <type_traits>
+
+namespace orvane::pipeline {
+
+// The voice input controller's own errors.
+enum class VoiceInputError {
+    emptyTranscript = 1,
+    streamingSessionUnavailable,
+};
+
+const std::error_category& voiceInputErrorCategory() noexcept;
+
+inline std::error_code make_error_code(VoiceInputError e) noexcept
+{
+    return {static_cast<int>(e), voiceInputErrorCategory()};
+}
+
+} // namespace orvane::pipeline
+
+template <>
+struct std::is_error_code_enum<orvane::pipeline::VoiceInputError> : std::true_type {};
