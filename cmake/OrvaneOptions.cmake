@@ -14,7 +14,9 @@ if(ORVANE_SANITIZE)
   add_compile_options(-fsanitize=${ORVANE_SANITIZE} -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${ORVANE_SANITIZE})
   if(ORVANE_SANITIZE MATCHES "undefined")
-    add_compile_options(-fno-sanitize-recover=undefined)
+    # clang 14 miscompiles coroutines under -fsanitize=function ("Cannot represent a difference
+    # across sections").
+    add_compile_options(-fno-sanitize-recover=undefined -fno-sanitize=function)
   endif()
 endif()
 

@@ -15,6 +15,17 @@ namespace orvane::async {
 // does nothing. Copies share the channel.
 template <typename T>
 class AsyncChannel {
+    struct Waiter {
+        Executor* executor = nullptr;
+        std::coroutine_handle<> handle;
+    };
+    struct State {
+        std::mutex mutex;
+        std::deque<T> items;
+        bool closed = false;
+        Waiter waiter;
+    };
+
 public:
     AsyncChannel() : state_(std::make_shared<State>()) {}
 
@@ -43,7 +54,7 @@ public:
 
     class ReceiveAwaiter {
     public:
-        explicit ReceiveAwaiter(std::shared_ptr<typename AsyncChannel::State> state) : state_(std::move(state)) {}
+        explicit ReceiveAwaiter(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
         bool await_ready() const noexcept { return false; }
 
@@ -83,24 +94,13 @@ public:
         }
 
     private:
-        std::shared_ptr<typename AsyncChannel::State> state_;
+        std::shared_ptr<State> state_;
         std::optional<CancellationRegistration> registration_;
     };
 
     [[nodiscard]] ReceiveAwaiter receive() const { return ReceiveAwaiter(state_); }
 
 private:
-    struct Waiter {
-        Executor* executor = nullptr;
-        std::coroutine_handle<> handle;
-    };
-    struct State {
-        std::mutex mutex;
-        std::deque<T> items;
-        bool closed = false;
-        Waiter waiter;
-    };
-
     static void wake(const Waiter& waiter)
     {
         if (waiter.handle) waiter.executor->post([h = waiter.handle] { h.resume(); });

@@ -13,7 +13,7 @@ namespace orvane::async {
 namespace detail {
 
 template <typename F>
-using BackgroundResult = std::conditional_t<std::is_invocable_v<F&, const CancellationToken&>,
+using BackgroundResult = typename std::conditional_t<std::is_invocable_v<F&, const CancellationToken&>,
                                             std::invoke_result<F&, const CancellationToken&>,
                                             std::invoke_result<F&>>::type;
 

@@ -16,6 +16,17 @@ namespace orvane::async {
 template <typename T = void>
 class Promise {
     using Stored = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
+    struct State {
+        std::mutex mutex;
+        bool settled = false;
+        std::optional<Stored> value;
+        std::exception_ptr error;
+        struct Waiter {
+            Executor* executor;
+            std::coroutine_handle<> handle;
+        };
+        std::vector<Waiter> waiters;
+    };
 
 public:
     Promise() : state_(std::make_shared<State>()) {}
@@ -36,7 +47,7 @@ public:
     }
 
     struct Awaiter {
-        std::shared_ptr<typename Promise::State> state;
+        std::shared_ptr<State> state;
         bool await_ready() const noexcept { return false; }
         template <ContextPromise P>
         bool await_suspend(std::coroutine_handle<P> self)
@@ -56,18 +67,6 @@ public:
     [[nodiscard]] Awaiter value() const { return Awaiter{state_}; }
 
 private:
-    struct State {
-        std::mutex mutex;
-        bool settled = false;
-        std::optional<Stored> value;
-        std::exception_ptr error;
-        struct Waiter {
-            Executor* executor;
-            std::coroutine_handle<> handle;
-        };
-        std::vector<Waiter> waiters;
-    };
-
     template <typename Fill>
     bool settle(Fill fill) const
     {
