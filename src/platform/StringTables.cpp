@@ -30,7 +30,7 @@ std::string substituteArguments(std::string_view pattern, std::initializer_list<
             ++end;
         }
         if (end > percent + 1 && !tooLarge && number >= 1 && number <= arguments.size()) {
-            result += std::data(arguments)[number - 1].text();
+            result += arguments.begin()[number - 1].text();
         } else {
             result.append(pattern.substr(percent, end - percent));
         }
