@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace orvane::platform {
+
+// The folder of the application's resources (string tables, icons), found at run time by the
+// first rule that applies:
+// 1. $ORVANE_RESOURCES_DIR, when set and not empty;
+// 2. <folder of the running executable>/../share/orvane/resources, when that folder exists
+//    (an installed program: /usr/bin/orvane finds /usr/share/orvane/resources);
+// 3. the source tree's resources folder, compiled in (a program run from its build tree).
+[[nodiscard]] std::filesystem::path resourcesDirectory();
+
+// The same rules over given values: `configured` for the variable ("" when unset) and the
+// executable's path (empty when unknown).
+[[nodiscard]] std::filesystem::path resourcesDirectory(std::string_view configured,
+                                                       const std::filesystem::path& executable);
+
+// The compiled-in fallback of rule 3.
+[[nodiscard]] std::filesystem::path sourceResourcesDirectory();
+
+} // namespace orvane::platform
