@@ -4,9 +4,14 @@
 
 namespace orvane::cli {
 
+// Each subcommand's own file defines its Command.
+extern const Command shortcutCommand;
+
 std::span<const Command> commands()
 {
-    static const std::array<Command, 0> all{};
+    static const std::array all{
+        shortcutCommand,
+    };
     return all;
 }
 
