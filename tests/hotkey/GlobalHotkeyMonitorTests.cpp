@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace orvane::hotkey {
@@ -351,6 +353,27 @@ TEST(GlobalHotkeyMonitor, WithoutHandlersThePressStateStillFollows)
     desktop.keyboard.press(rightOption);
     EXPECT_TRUE(desktop.monitor->isPressed());
     desktop.keyboard.release(rightOption);
+    EXPECT_FALSE(desktop.monitor->isPressed());
+}
+
+TEST(GlobalHotkeyMonitor, PressStateMayBeReadFromAnyThread)
+{
+    Desktop desktop;
+    desktop.start(InputShortcut::defaultShortcut);
+    std::atomic<bool> done{false};
+    std::atomic<int> pressedReadings{0};
+    std::thread reader([&] {
+        while (!done) {
+            if (desktop.monitor->isPressed()) ++pressedReadings;
+        }
+    });
+    for (int i = 0; i < 500; ++i) {
+        desktop.keyboard.press(rightOption);
+        desktop.keyboard.release(rightOption);
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(desktop.reports.size(), 1000u);
     EXPECT_FALSE(desktop.monitor->isPressed());
 }
 
