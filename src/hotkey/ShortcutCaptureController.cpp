@@ -26,10 +26,10 @@ void ShortcutCaptureController::startCapture(CaptureHandler handler)
 {
     stopCapture();
     captureHandler_ = std::move(handler);
-    isCapturing_.set(true);
-
     addCaptureMonitor(KeyboardEventType::keyDown, &ShortcutCaptureController::handleKeyDown);
     addCaptureMonitor(KeyboardEventType::flagsChanged, &ShortcutCaptureController::handleFlagsChanged);
+    // Observers hear of the capture last, so that one that stops it at once leaves nothing behind.
+    isCapturing_.set(true);
 }
 
 void ShortcutCaptureController::addCaptureMonitor(KeyboardEventType type, EventHandling handle)

@@ -24,9 +24,9 @@ struct EventTapOptions {
     // The event types the callback receives, as a mask of eventMaskBit(type).
     std::uint64_t eventMask = 0;
     // The only key whose events the callback may withhold: its key-downs with exactly these
-    // modifiers and, after it withheld such a key-down, that key's auto-repeats and its key-up
-    // (whatever modifiers are held by then). Every other event the callback passes on; with
-    // nullopt it passes on everything. A tap that sees all keys anyway may ignore this; a tap
+    // modifiers and, after it withheld such a key-down (it or an earlier tap with the same
+    // options), that key's auto-repeats and its key-up, whatever modifiers are held by then.
+    // Every other event the callback passes on; with nullopt it passes on everything. A tap that sees all keys anyway may ignore this; a tap
     // that must claim a key to be able to withhold it (a passive grab) claims exactly this one.
     std::optional<KeyCombination> consumableKey;
 };

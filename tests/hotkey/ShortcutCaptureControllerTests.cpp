@@ -153,5 +153,18 @@ TEST(ShortcutCaptureController, StopCaptureEndsWithoutAResult)
     EXPECT_TRUE(desktop.captured.empty());
 }
 
+TEST(ShortcutCaptureController, AnObserverMayStopTheCaptureAsItStarts)
+{
+    CaptureDesktop desktop;
+    const auto subscription = desktop.controller->observeIsCapturing([&](bool capturing) {
+        if (capturing) desktop.controller->stopCapture();
+    });
+    desktop.startCapture();
+    EXPECT_FALSE(desktop.controller->isCapturing());
+    EXPECT_EQ(desktop.monitors.localMonitorCount(), 0u);
+    EXPECT_TRUE(desktop.keyboard.press(space));
+    EXPECT_TRUE(desktop.captured.empty());
+}
+
 } // namespace
 } // namespace orvane::hotkey
