@@ -33,8 +33,10 @@ public:
 
     static constexpr std::string_view historyFileName = "input-history.json";
     static constexpr std::size_t maximumEntries = 10;
-    // Ten transcripts are far smaller; a bigger file is not read at all.
-    static constexpr std::size_t maximumFileSize = 64 * 1024 * 1024;
+    // Ten transcripts of an hour of speech each take well under a megabyte. A bigger file is
+    // taken as damaged and not read at all, so that a runaway file cannot make the program build
+    // gigabytes of JSON values at start.
+    static constexpr std::size_t maximumFileSize = 8 * 1024 * 1024;
 
     // `directory` is the folder of the history file (the application's data folder in the
     // program, see applicationDataDirectory() on Linux). Loads the file; never fails.

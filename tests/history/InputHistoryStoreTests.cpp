@@ -201,6 +201,21 @@ TEST_F(InputHistoryStoreTest, SomethingOtherThanAFileInItsPlaceReadsAsEmpty)
     EXPECT_TRUE(makeStore()->entries().empty());
 }
 
+TEST_F(InputHistoryStoreTest, AFileBeyondTheSizeLimitIsNotRead)
+{
+    const auto fits = [](std::size_t textSize) {
+        return encodeInputHistory({{platform::Uuid(), std::string(textSize, 'x'), SecondsSinceReferenceDate(1)}});
+    };
+    const std::size_t overhead = fits(0).size();
+    writeFile(file, fits(InputHistoryStore::maximumFileSize - overhead));
+    EXPECT_EQ(makeStore()->entries().size(), 1u);
+
+    const std::string tooBig = fits(InputHistoryStore::maximumFileSize - overhead + 1);
+    writeFile(file, tooBig);
+    EXPECT_TRUE(makeStore()->entries().empty());
+    EXPECT_EQ(readFile(file).size(), tooBig.size());
+}
+
 TEST_F(InputHistoryStoreTest, ClearEmptiesTheListAndDeletesTheFileAndTheNextRecordStartsAgain)
 {
     const auto store = makeStore();
