@@ -1,5 +1,7 @@
 #include "platform/linux/XdgDirectories.h"
 
+#include "platform/BundleIdentifier.h"
+
 #include <cstdlib>
 #include <pwd.h>
 #include <stdexcept>
@@ -39,6 +41,17 @@ std::filesystem::path xdgConfigHome()
 {
     if (auto configHome = absoluteFromEnvironment("XDG_CONFIG_HOME"); !configHome.empty()) return configHome;
     return homeFolder() / ".config";
+}
+
+std::filesystem::path xdgDataHome()
+{
+    if (auto dataHome = absoluteFromEnvironment("XDG_DATA_HOME"); !dataHome.empty()) return dataHome;
+    return homeFolder() / ".local" / "share";
+}
+
+std::filesystem::path applicationDataDirectory()
+{
+    return xdgDataHome() / bundleIdentifier;
 }
 
 } // namespace orvane::platform
