@@ -4,9 +4,14 @@
 
 namespace orvane::cli {
 
+// Each defined in its <Name>Command.cpp.
+extern const Command fillersCommand;
+
 std::span<const Command> commands()
 {
-    static const std::array<Command, 0> all{};
+    static const std::array all{
+        fillersCommand,
+    };
     return all;
 }
 
