@@ -5,9 +5,11 @@
 #include "platform/Unicode.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace orvane::filler {
 
@@ -17,6 +19,9 @@ namespace {
 
 // How many characters of context the snippet shows on each side of an occurrence.
 constexpr std::size_t contextCharacterCount = 40;
+
+// What every long-vowel variant normalizes to.
+constexpr std::string_view longVowelMark = "ー";
 
 // A text with its character boundaries: character i is bytes [boundaries[i], boundaries[i + 1]).
 class Characters {
@@ -42,7 +47,7 @@ std::vector<NormalizedCharacter> normalize(const Characters& characters)
     normalized.reserve(characters.count());
     for (std::size_t i = 0; i < characters.count(); ++i) {
         std::string value = normalizedCharacterValue(characters[i]);
-        if (isLongVowelVariant(value) && !normalized.empty() && normalized.back().value == value) {
+        if (value == longVowelMark && !normalized.empty() && normalized.back().value == longVowelMark) {
             normalized.back().range.upper = i + 1;
         } else {
             normalized.push_back({std::move(value), {i, i + 1}});
@@ -51,25 +56,42 @@ std::vector<NormalizedCharacter> normalize(const Characters& characters)
     return normalized;
 }
 
-std::vector<std::string> normalizedValues(std::string_view text)
-{
-    std::vector<std::string> values;
-    for (auto& character : FillerRemovalTextProcessor::normalizedCharacters(text)) values.push_back(std::move(character.value));
-    return values;
-}
+// Normalized characters as integers, so that matching every entry at every position compares
+// numbers rather than strings. A character of up to seven bytes is its bytes with its length in
+// the top byte; a longer one (an emoji sequence, stacked marks) gets a number of its own, the
+// same for equal characters while one keyer lives.
+class CharacterKeys {
+public:
+    std::uint64_t operator()(std::string_view character)
+    {
+        if (character.size() < sizeof(std::uint64_t)) {
+            std::uint64_t key = static_cast<std::uint64_t>(character.size()) << 56;
+            for (std::size_t i = 0; i < character.size(); ++i) {
+                key |= static_cast<std::uint64_t>(static_cast<unsigned char>(character[i])) << (8 * i);
+            }
+            return key;
+        }
+        return long_.try_emplace(std::string(character), longTag | long_.size()).first->second;
+    }
 
-// An entry that can match, with the characters it matches.
-struct Candidate {
-    const FillerEntry* entry;
-    std::vector<std::string> values;
+private:
+    static constexpr std::uint64_t longTag = std::uint64_t{0xFF} << 56;
+    std::unordered_map<std::string, std::uint64_t> long_;
 };
 
-// Whether `values` stand in `normalized` from `start` on.
-bool standsAt(const std::vector<NormalizedCharacter>& normalized, std::size_t start, const std::vector<std::string>& values)
+// An entry that can match, with the keys of its normalized characters.
+struct Candidate {
+    const FillerEntry* entry;
+    std::vector<std::uint64_t> keys;
+};
+
+// Whether `keys` stand in `text` from `start` on.
+bool standsAt(const std::vector<std::uint64_t>& text, std::size_t start, const std::vector<std::uint64_t>& keys)
 {
-    if (start + values.size() > normalized.size()) return false;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (normalized[start + i].value != values[i]) return false;
+    // A plain loop: std::equal would call memcmp, which costs more than the few compares here.
+    if (start + keys.size() > text.size()) return false;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (text[start + i] != keys[i]) return false;
     }
     return true;
 }
@@ -201,14 +223,16 @@ std::vector<FillerOccurrence> FillerRemovalTextProcessor::findOccurrences(std::s
 {
     if (!platform::isValidUtf8(text)) throw std::invalid_argument("findOccurrences: text is not valid UTF-8");
 
+    CharacterKeys keyOf;
     std::vector<Candidate> candidates;
     for (const FillerEntry& entry : entries) {
-        auto values = normalizedValues(entry.text);
-        if (!values.empty()) candidates.push_back({&entry, std::move(values)});
+        std::vector<std::uint64_t> keys;
+        for (const auto& character : normalizedCharacters(entry.text)) keys.push_back(keyOf(character.value));
+        if (!keys.empty()) candidates.push_back({&entry, std::move(keys)});
     }
     // Longest first, `always` before `contextual` at equal length, otherwise the list's order.
     std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-        if (a.values.size() != b.values.size()) return a.values.size() > b.values.size();
+        if (a.keys.size() != b.keys.size()) return a.keys.size() > b.keys.size();
         return a.entry->mode == FillerRemovalMode::always && b.entry->mode == FillerRemovalMode::contextual;
     });
 
@@ -216,6 +240,9 @@ std::vector<FillerOccurrence> FillerRemovalTextProcessor::findOccurrences(std::s
     const Characters characters(text);
     const std::vector<NormalizedCharacter> normalized = normalize(characters);
     if (normalized.empty()) return {};
+    std::vector<std::uint64_t> keys;
+    keys.reserve(normalized.size());
+    for (const auto& character : normalized) keys.push_back(keyOf(character.value));
     const std::vector<CharacterRange> tokens = tokenizer.wordTokens(text);
 
     std::vector<FillerOccurrence> occurrences;
@@ -224,8 +251,8 @@ std::vector<FillerOccurrence> FillerRemovalTextProcessor::findOccurrences(std::s
         const Candidate* match = nullptr;
         CharacterRange range;
         for (const Candidate& candidate : candidates) {
-            if (!standsAt(normalized, position, candidate.values)) continue;
-            range = {normalized[position].range.lower, normalized[position + candidate.values.size() - 1].range.upper};
+            if (!standsAt(keys, position, candidate.keys)) continue;
+            range = {normalized[position].range.lower, normalized[position + candidate.keys.size() - 1].range.upper};
             if (!isWholeWords(tokens, range)) continue;
             match = &candidate;
             break;
@@ -235,10 +262,10 @@ std::vector<FillerOccurrence> FillerRemovalTextProcessor::findOccurrences(std::s
             continue;
         }
 
-        const std::size_t length = match->values.size();
+        const std::size_t length = match->keys.size();
         if (match->entry->mode == mode) {
-            const bool repeated = (position >= length && standsAt(normalized, position - length, match->values)) ||
-                                  standsAt(normalized, position + length, match->values);
+            const bool repeated = (position >= length && standsAt(keys, position - length, match->keys)) ||
+                                  standsAt(keys, position + length, match->keys);
             occurrences.push_back({nextID++, match->entry->id, std::string(characters.slice(range.lower, range.upper)),
                                    range, contextSnippet(characters, range), repeated});
         }
