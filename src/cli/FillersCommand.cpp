@@ -10,6 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -27,8 +30,11 @@ using filler::UserDefaultsFillerRemovalConfigurationProvider;
 // The whole of stdin, exactly as given.
 std::string readInput()
 {
-    std::string input{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
-    if (std::cin.bad()) throw UsageError("cannot read the input");
+    // stdio rather than std::cin, whose buffer turns a read error into a quiet end of input.
+    std::string input;
+    char chunk[1 << 16];
+    while (const std::size_t read = std::fread(chunk, 1, sizeof chunk, stdin)) input.append(chunk, read);
+    if (std::ferror(stdin)) throw UsageError(std::string("cannot read the input: ") + std::strerror(errno));
     if (!platform::isValidUtf8(input)) throw UsageError("the input is not valid UTF-8");
     return input;
 }
@@ -47,7 +53,13 @@ std::optional<std::vector<FillerEntry>> entriesFile(Arguments& arguments)
     if (!file) return std::nullopt;
     std::ifstream in(*file, std::ios::binary);
     if (!in.is_open()) throw UsageError("cannot open " + *file);
-    const std::string json{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string json;
+    try {
+        json.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure& e) {
+        // libstdc++ reports a read error (a folder, an I/O error) by throwing from the buffer.
+        throw UsageError("cannot read " + *file + ": " + e.what());
+    }
     if (in.bad()) throw UsageError("cannot read " + *file);
     auto decoded = filler::decodeFillerEntries(json);
     if (!decoded) throw UsageError(*file + " is not a filler list ([{\"id\":…,\"text\":…,\"mode\":…}, …])");
