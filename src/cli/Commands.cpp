@@ -4,12 +4,14 @@
 
 namespace orvane::cli {
 
-// Each subcommand's own file defines its Command.
+// Each defined in its <Name>Command.cpp.
+extern const Command fillersCommand;
 extern const Command shortcutCommand;
 
 std::span<const Command> commands()
 {
     static const std::array all{
+        fillersCommand,
         shortcutCommand,
     };
     return all;

@@ -1,0 +1,67 @@
+// The `always` pass of filler removal on a dictation of 200 characters with the built-in list,
+// next to MeCab's tokenization of the same text, which the pass includes. The goal: our own
+// work (the pass without tokenizing) costs no more than the tokenizer.
+#include "filler/FillerRemovalDefaults.h"
+#include "filler/FillerRemovalTextProcessor.h"
+#include "platform/GraphemeBreaker.h"
+#include "platform/linux/MecabWordTokenizer.h"
+
+#include <benchmark/benchmark.h>
+
+using namespace orvane;
+
+namespace {
+
+const std::string transcript =
+    "えーと、今日の会議についてですが、あのー、まず最初に先週の売り上げの報告をしたいと思います。"
+    "えー、全体としては前年比で十パーセントほど伸びていまして、うーん、特に新しい製品の販売が好調でした。"
+    "まあ、その、細かい数字は後で資料を送りますので、ちょっと確認してください。"
+    "えっと、それから来月のイベントですが、んー、場所がまだ決まっていません。"
+    "なんか良い案があれば、あー、皆さん教えてください。よろしくね。";
+
+const platform::MecabWordTokenizer& mecab()
+{
+    static const platform::MecabWordTokenizer tokenizer;
+    return tokenizer;
+}
+
+// Hands out the tokens MeCab found once, so that a run measures the pass alone.
+class RecordedTokens final : public platform::WordTokenizer {
+public:
+    explicit RecordedTokens(std::vector<platform::CharacterRange> tokens) : tokens_(std::move(tokens)) {}
+    std::vector<platform::CharacterRange> wordTokens(std::string_view) const override { return tokens_; }
+
+private:
+    std::vector<platform::CharacterRange> tokens_;
+};
+
+void alwaysPass(benchmark::State& state, const platform::WordTokenizer& tokenizer)
+{
+    if (platform::graphemeCount(transcript) != 200) state.SkipWithError("the transcript is not 200 characters long");
+    const auto& entries = filler::FillerRemovalDefaults::entries();
+    for (auto _ : state) {
+        const auto occurrences = filler::FillerRemovalTextProcessor::findOccurrences(
+            transcript, entries, filler::FillerRemovalMode::always, tokenizer);
+        benchmark::DoNotOptimize(filler::FillerRemovalTextProcessor::removeOccurrences(occurrences, transcript));
+    }
+}
+
+void AlwaysPass(benchmark::State& state)
+{
+    alwaysPass(state, mecab());
+}
+BENCHMARK(AlwaysPass)->Unit(benchmark::kMicrosecond);
+
+void AlwaysPassWithoutTokenizing(benchmark::State& state)
+{
+    alwaysPass(state, RecordedTokens(mecab().wordTokens(transcript)));
+}
+BENCHMARK(AlwaysPassWithoutTokenizing)->Unit(benchmark::kMicrosecond);
+
+void MecabTokenization(benchmark::State& state)
+{
+    for (auto _ : state) benchmark::DoNotOptimize(mecab().wordTokens(transcript));
+}
+BENCHMARK(MecabTokenization)->Unit(benchmark::kMicrosecond);
+
+} // namespace

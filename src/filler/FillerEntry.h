@@ -1,0 +1,21 @@
+#pragma once
+
+#include "filler/FillerRemovalMode.h"
+#include "platform/Uuid.h"
+
+#include <string>
+
+namespace orvane::filler {
+
+// One filler word of the configuration.
+struct FillerEntry {
+    // Built-in entries have fixed identifiers; entries the user adds get a random one.
+    platform::Uuid id;
+    // The word as the user typed it, without surrounding white space.
+    std::string text;
+    FillerRemovalMode mode = FillerRemovalMode::always;
+
+    friend bool operator==(const FillerEntry&, const FillerEntry&) = default;
+};
+
+} // namespace orvane::filler

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/Unicode.h"
+#include "platform/WordTokenizer.h"
+
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace orvane::testing {
+
+// A word tokenizer with tokens set per text; a text without tokens set has none, so that every
+// candidate counts as a word of its own.
+class FakeWordTokenizer final : public platform::WordTokenizer {
+public:
+    void setTokens(std::string text, std::vector<platform::CharacterRange> tokens)
+    {
+        tokens_[std::move(text)] = std::move(tokens);
+    }
+
+    [[nodiscard]] std::vector<platform::CharacterRange> wordTokens(std::string_view text) const override
+    {
+        if (!platform::isValidUtf8(text)) throw std::invalid_argument("FakeWordTokenizer: text is not valid UTF-8");
+        const auto found = tokens_.find(text);
+        return found == tokens_.end() ? std::vector<platform::CharacterRange>{} : found->second;
+    }
+
+private:
+    std::map<std::string, std::vector<platform::CharacterRange>, std::less<>> tokens_;
+};
+
+} // namespace orvane::testing
