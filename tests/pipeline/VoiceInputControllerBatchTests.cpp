@@ -1,4 +1,4 @@
-#include "ControllerFixture.h"
+#include "ControllerTest.h"
 
 #include "pipeline/VoiceInputError.h"
 #include "speech/MicrophoneCaptureError.h"

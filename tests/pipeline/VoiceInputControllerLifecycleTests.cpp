@@ -1,4 +1,4 @@
-#include "ControllerFixture.h"
+#include "ControllerTest.h"
 
 #include "async/Cancellation.h"
 #include "speech/MicrophoneCaptureError.h"

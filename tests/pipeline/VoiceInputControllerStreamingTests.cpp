@@ -1,4 +1,4 @@
-#include "ControllerFixture.h"
+#include "ControllerTest.h"
 
 #include "speech/TextInsertionError.h"
 
@@ -48,12 +48,12 @@ TEST_F(StreamingDictation, FeedsTheFinalizedTextsToTheSessionInOrderAndFinishesI
 
     speak(2);
     EXPECT_THAT(session()->received(), ElementsAre("今日は")) << "one update at a time: the second waits";
+    release();
+    EXPECT_EQ(session()->finishedWith(), std::nullopt) << "finishing waits until every update is typed";
+
     typingGate.open();
     executor.runUntilIdle();
     EXPECT_THAT(session()->received(), ElementsAre("今日は", "今日は晴れ"));
-    EXPECT_EQ(session()->finishedWith(), std::nullopt) << "still recording";
-
-    release();
     EXPECT_EQ(session()->finishedWith(), "今日は晴れ") << "the trimmed transcript";
     EXPECT_THAT(history->records(), ElementsAre("今日は、晴れ。")) << "the trimmed processed transcript";
     EXPECT_THAT(paste->attempts(), IsEmpty());
