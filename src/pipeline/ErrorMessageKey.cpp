@@ -1,0 +1,46 @@
+#include "pipeline/ErrorMessageKey.h"
+
+#include "pipeline/VoiceInputError.h"
+#include "speech/MicrophoneCaptureError.h"
+#include "speech/SystemSpeechEngineError.h"
+#include "speech/TextInsertionError.h"
+
+#include <array>
+#include <system_error>
+#include <utility>
+
+namespace orvane::pipeline {
+
+namespace {
+
+std::string_view keyOf(const std::error_code& code) noexcept
+{
+    static const std::array<std::pair<std::error_code, std::string_view>, 7> specific{{
+        {speech::MicrophoneCaptureError::inputFormatUnavailable, "error.microphone.format"},
+        {speech::MicrophoneCaptureError::permissionDenied, "error.microphone.permission"},
+        {speech::TextInsertionError::eventCreationFailed, "error.insertion.event"},
+        {speech::TextInsertionError::accessibilityPermissionDenied, "error.accessibility.permission"},
+        {speech::SystemSpeechEngineError::localeUnsupported, "error.model.unsupported"},
+        {speech::SystemSpeechEngineError::audioFormatUnavailable, "error.audio.format"},
+        {speech::SystemSpeechEngineError::modelDownloadUnavailable, "error.model.download"},
+    }};
+    for (const auto& [candidate, key] : specific)
+        if (code == candidate) return key;
+    if (code.category() == voiceInputErrorCategory()) return "error.transcription.empty";
+    return "error.transcription.failed";
+}
+
+} // namespace
+
+std::string_view errorMessageKey(const std::exception_ptr& error) noexcept
+{
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const std::system_error& e) {
+        return keyOf(e.code());
+    } catch (...) {
+    }
+    return "error.transcription.failed";
+}
+
+} // namespace orvane::pipeline

@@ -1,0 +1,14 @@
+#include "speech/MicrophoneCaptureError.h"
+
+#include "async/ErrorCategory.h"
+
+namespace orvane::speech {
+
+const std::error_category& microphoneCaptureErrorCategory() noexcept
+{
+    static const async::EnumErrorCategory<MicrophoneCaptureError, 2> category(
+        "MicrophoneCaptureError", {"permissionDenied", "inputFormatUnavailable"});
+    return category;
+}
+
+} // namespace orvane::speech

@@ -1,0 +1,14 @@
+#include "speech/TextInsertionError.h"
+
+#include "async/ErrorCategory.h"
+
+namespace orvane::speech {
+
+const std::error_category& textInsertionErrorCategory() noexcept
+{
+    static const async::EnumErrorCategory<TextInsertionError, 2> category(
+        "TextInsertionError", {"accessibilityPermissionDenied", "eventCreationFailed"});
+    return category;
+}
+
+} // namespace orvane::speech

@@ -1,0 +1,79 @@
+#include "async/Cancellation.h"
+#include "pipeline/ErrorMessageKey.h"
+#include "pipeline/VoiceInputError.h"
+#include "platform/JsonStringTables.h"
+#include "speech/MicrophoneCaptureError.h"
+#include "speech/SystemSpeechEngineError.h"
+#include "speech/TextInsertionError.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+namespace orvane::pipeline {
+namespace {
+
+template <typename E>
+std::exception_ptr errorOf(E code)
+{
+    return std::make_exception_ptr(std::system_error(code));
+}
+
+TEST(ErrorMessageKey, ChoosesTheMessageByTheErrorsType)
+{
+    struct Case {
+        std::exception_ptr error;
+        const char* key;
+    };
+    const Case cases[] = {
+        {errorOf(speech::MicrophoneCaptureError::inputFormatUnavailable), "error.microphone.format"},
+        {errorOf(speech::MicrophoneCaptureError::permissionDenied), "error.microphone.permission"},
+        {errorOf(speech::TextInsertionError::eventCreationFailed), "error.insertion.event"},
+        {errorOf(speech::TextInsertionError::accessibilityPermissionDenied), "error.accessibility.permission"},
+        {errorOf(speech::SystemSpeechEngineError::localeUnsupported), "error.model.unsupported"},
+        {errorOf(speech::SystemSpeechEngineError::audioFormatUnavailable), "error.audio.format"},
+        {errorOf(speech::SystemSpeechEngineError::modelDownloadUnavailable), "error.model.download"},
+        {errorOf(VoiceInputError::emptyTranscript), "error.transcription.empty"},
+        {errorOf(VoiceInputError::streamingSessionUnavailable), "error.transcription.empty"},
+        {errorOf(async::cancellationErrorCode()), "error.transcription.failed"},
+        {errorOf(std::make_error_code(std::errc::io_error)), "error.transcription.failed"},
+        {std::make_exception_ptr(std::runtime_error("conversion failed")), "error.transcription.failed"},
+        {std::make_exception_ptr(42), "error.transcription.failed"},
+        {nullptr, "error.transcription.failed"},
+    };
+    for (const auto& c : cases) {
+        std::string what = "no error";
+        try {
+            if (c.error) std::rethrow_exception(c.error);
+        } catch (const std::exception& e) {
+            what = e.what();
+        } catch (...) {
+            what = "not an exception";
+        }
+        EXPECT_EQ(errorMessageKey(c.error), c.key) << what;
+    }
+}
+
+// Every message the controller shows has a real text in both languages.
+TEST(ErrorMessageKey, EveryMessageHasATextInEnglishAndJapanese)
+{
+    const char* sourceDir = std::getenv("ORVANE_SOURCE_DIR");
+    ASSERT_NE(sourceDir, nullptr);
+    const std::filesystem::path folder = std::filesystem::path(sourceDir) / "resources" / "strings";
+    const platform::JsonStringTables english(folder, "en");
+    const platform::JsonStringTables japanese(folder, "ja");
+    for (const char* key : {"overlay.copied", "error.microphone.format", "error.microphone.permission",
+                            "error.insertion.event", "error.accessibility.permission", "error.model.unsupported",
+                            "error.audio.format", "error.model.download", "error.transcription.empty",
+                            "error.transcription.failed"}) {
+        EXPECT_NE(english.text(key), key);
+        EXPECT_NE(japanese.text(key), english.text(key)) << key << " falls back to English";
+    }
+}
+
+} // namespace
+} // namespace orvane::pipeline
