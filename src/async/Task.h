@@ -105,6 +105,10 @@ public:
 
 // A lazily started coroutine: nothing runs until it is awaited (or spawned). Move-only; the
 // result or the exception of the body comes out of `co_await`.
+//
+// g++ 12 destroys a lambda (or braced aggregate) temporary that is written inside a co_await
+// expression twice. Bind such a lambda to a local and pass it with std::move; the
+// CoAwaitHasNoOwningLambdaTemporaries test (scripts/check-coawait-temporaries) finds offenders.
 template <typename T>
 class [[nodiscard]] Task {
 public:

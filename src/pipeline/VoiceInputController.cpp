@@ -184,9 +184,10 @@ async::Task<void> VoiceInputController::transcribeAndInsert(WeakController weakS
 
     std::string text;
     std::exception_ptr transcriptionFailure;
+    // Named, not written inside the co_await: g++ 12 destroys a lambda temporary there twice.
+    auto forwardUpdate = [updates](const speech::SpeechTranscriptionUpdate& update) { updates.send(update); };
     try {
-        text = co_await engine->transcribe(
-            std::move(audio), [updates](const speech::SpeechTranscriptionUpdate& update) { updates.send(update); });
+        text = co_await engine->transcribe(std::move(audio), std::move(forwardUpdate));
     } catch (...) {
         transcriptionFailure = std::current_exception();
     }
