@@ -16,8 +16,6 @@ std::vector<InstalledCopy> installedCopies(const std::filesystem::path& folder, 
 
     std::vector<InstalledCopy> copies;
     for (const auto& place : places) {
-        std::error_code error;
-        if (!std::filesystem::exists(place, error)) continue;
         const auto bundle = Bundle::at(place);
         if (bundle && bundle->identifier() == identifier) copies.push_back({place, bundleVersion(*bundle)});
     }

@@ -69,9 +69,8 @@ MoveResult attemptInstall(const MovePlan& plan, const std::filesystem::path& fol
     MoveScriptParameters script{plan.copySource, target, {}, folder, plan.folders.homeDirectoryURL, std::nullopt};
     for (const auto& copy : copies) script.replacedCopies.push_back(copy.url);
     if (privileged) script.changeOwner = plan.user;
-    const std::string text = makeMoveScript(script, plan.environment.tools);
-
     const auto& tools = plan.environment.tools;
+    const std::string text = makeMoveScript(script, tools);
     try {
         if (privileged) {
             runProcess(plan.environment.processRunner, plan.environment.temporaryDirectory, tools.scriptRunner,
@@ -117,8 +116,8 @@ MoveResult performMove(const MoveToApplicationsFolders& folders, const Relocatio
         return {newest->url, cleanupRequest};
     }
 
-    const MovePlan plan{folders,    environment,   user, home.value_or(source), targetName, *identifier,
-                        currentVersion, cleanupRequest};
+    const MovePlan plan{folders,     environment,    user, home.value_or(source), targetName,
+                        *identifier, currentVersion, cleanupRequest};
     try {
         return attemptInstall(plan, folders.systemApplicationsURL, false);
     } catch (...) {
@@ -149,7 +148,8 @@ struct MoveJob {
 
 async::Task<MoveResult> moveOnExecutor(std::shared_ptr<const detail::MoverState> state, std::filesystem::path source)
 {
-    // A named awaiter: g++ 12 mishandles temporaries with destructors inside a co_await expression.
+    // The work is a named type and the awaiter is made before the co_await: g++ 12 frees the
+    // captures of a temporary lambda inside a co_await expression twice.
     auto work = async::runInBackground(*state->executor,
                                        MoveJob{state->folders, state->environment, state->user, std::move(source)});
     co_return co_await work;
@@ -168,8 +168,7 @@ async::Task<bool> allTerminatedWithin(Applications applications, int polls)
     }
 }
 
-async::Task<void> terminateOthers(std::shared_ptr<const detail::MoverState> state,
-                                  std::string bundleIdentifier)
+async::Task<void> terminateOthers(std::shared_ptr<const detail::MoverState> state, std::string bundleIdentifier)
 {
     const platform::ProcessIdentifier current = state->workspace->currentProcessIdentifier();
     Applications others;
@@ -201,9 +200,11 @@ async::Task<void> relaunchCopy(std::shared_ptr<const detail::MoverState> state, 
     configuration.arguments = relaunchArguments(result.cleanupRequest);
 
     const async::Promise<OpenAnswer> answer;
-    state->workspace->openApplication(result.targetURL, configuration,
-                                      [answer](std::shared_ptr<platform::RunningApplication> application,
-                                               std::error_code error) { answer.resolve(OpenAnswer{std::move(application), error}); });
+    state->workspace->openApplication(
+        result.targetURL, configuration,
+        [answer](std::shared_ptr<platform::RunningApplication> application, std::error_code error) {
+            answer.resolve(OpenAnswer{std::move(application), error});
+        });
     const OpenAnswer opened = co_await answer.value();
 
     const auto& application = opened.application;
@@ -233,8 +234,9 @@ MoveToApplicationsMover::MoveToApplicationsMover(MoveToApplicationsFolders folde
         ownThread = std::make_unique<async::ThreadPool>(1);
         executor = ownThread.get();
     }
-    state_ = std::make_shared<const detail::MoverState>(detail::MoverState{std::move(folders), std::move(environment), user, &workspace,
-                                                 std::move(terminateApplication), std::move(ownThread), executor});
+    state_ = std::make_shared<const detail::MoverState>(
+        detail::MoverState{std::move(folders), std::move(environment), user, &workspace,
+                           std::move(terminateApplication), std::move(ownThread), executor});
 }
 
 const MoveToApplicationsFolders& MoveToApplicationsMover::folders() const noexcept

@@ -11,9 +11,7 @@ std::optional<std::filesystem::path> untranslocatedBundleURL(const std::filesyst
     if (!isTranslocated(source)) return source;
     auto original = environment.translocation.originalURL(source);
     if (!original || std::filesystem::path(lastPathComponent(*original)).extension() != ".app") return std::nullopt;
-    std::error_code error;
-    if (!std::filesystem::exists(*original, error) || !hasBundleIdentifier(*original, identifier)) return std::nullopt;
-    return original;
+    return hasBundleIdentifier(*original, identifier) ? original : std::nullopt;
 }
 
 std::optional<std::filesystem::path> mountedVolume(const std::filesystem::path& source, std::string_view identifier,

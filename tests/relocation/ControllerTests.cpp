@@ -190,8 +190,8 @@ TEST_F(ControllerTest, MovingAgainClearsTheMessageFirst)
     ASSERT_EQ(controller->failureMessage().get(), "text of moveToApplications.error.launch");
 
     std::vector<std::optional<std::string>> messages;
-    const auto subscription =
-        controller->failureMessage().observe([&](const std::optional<std::string>& message) { messages.push_back(message); });
+    const auto subscription = controller->failureMessage().observe(
+        [&](const std::optional<std::string>& message) { messages.push_back(message); });
     workspace.launchedApplication =
         std::make_shared<FakeRunningApplication>(executor, 400, identifier, system / "Orvane.app");
     controller->startMove();

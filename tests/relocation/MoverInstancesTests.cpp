@@ -168,12 +168,19 @@ TEST_F(RelaunchTest, AnyUnexpectedAnswerIsALaunchFailureAndThisInstanceKeepsRunn
         std::function<void()> arrange;
     };
     const Case cases[] = {
-        {"an error", [&] { workspace.launchError = std::make_error_code(std::errc::permission_denied); }},
+        {"an error",
+         [&] {
+             workspace.launchedApplication = addApplication(400, identifier, target);
+             workspace.launchError = std::make_error_code(std::errc::permission_denied);
+         }},
         {"no application", [&] { workspace.launchedApplication = nullptr; }},
-        {"this process", [&] { workspace.launchedApplication = addApplication(workspace.currentProcess, identifier, target); }},
+        {"this process",
+         [&] { workspace.launchedApplication = addApplication(workspace.currentProcess, identifier, target); }},
         {"no bundle", [&] { workspace.launchedApplication = addApplication(400); }},
         {"another bundle",
-         [&] { workspace.launchedApplication = addApplication(400, identifier, fs::path("/Users/me/Downloads/Orvane.app")); }},
+         [&] {
+             workspace.launchedApplication = addApplication(400, identifier, fs::path("/Users/me/Downloads/Orvane.app"));
+         }},
     };
     for (const auto& c : cases) {
         workspace.launchError = {};

@@ -203,8 +203,8 @@ TEST_F(MoverTest, InstalledCopiesThatAreNotNewerAreReplaced)
     const std::string script = scriptOf(scriptRuns().at(0));
     const auto first = script.find("then /bin/mv '" + (system / "Orvane Beta.app").string() + "' '"
                                    + (home / ".Trash" / "Orvane Beta.app.moved-").string());
-    const auto second =
-        script.find("then /bin/mv '" + (system / "Orvane.app").string() + "' '" + (home / ".Trash" / "Orvane.app.moved-").string());
+    const auto second = script.find("then /bin/mv '" + (system / "Orvane.app").string() + "' '"
+                                    + (home / ".Trash" / "Orvane.app.moved-").string());
     EXPECT_NE(first, std::string::npos);
     EXPECT_NE(second, std::string::npos);
     EXPECT_LT(first, second);

@@ -20,7 +20,10 @@ public:
     FileActions(const FileActions&) = delete;
     FileActions& operator=(const FileActions&) = delete;
 
-    void openNullInput() { check(::posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0), "addopen"); }
+    void openNullInput()
+    {
+        check(::posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0), "addopen");
+    }
     void redirect(std::FILE* file, int target)
     {
         const int descriptor = ::fileno(file);
@@ -29,7 +32,10 @@ public:
     }
     // The tool gets its three standard streams and nothing else this process has open (a display
     // connection, a lock file, the other temporary file).
-    void closeTheRest() { check(::posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1), "addclosefrom"); }
+    void closeTheRest()
+    {
+        check(::posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1), "addclosefrom");
+    }
 
     [[nodiscard]] const posix_spawn_file_actions_t* get() const noexcept { return &actions_; }
 
