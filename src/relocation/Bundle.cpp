@@ -1,7 +1,7 @@
 #include "relocation/Bundle.h"
 
 #include "platform/Unicode.h"
-#include "platform/linux/PropertyListCodec.h"
+#include "platform/PropertyListCodec.h"
 #include "relocation/Locations.h"
 
 #include <algorithm>

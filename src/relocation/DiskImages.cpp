@@ -1,6 +1,6 @@
 #include "relocation/DiskImages.h"
 
-#include "platform/linux/PropertyListCodec.h"
+#include "platform/PropertyListCodec.h"
 #include "relocation/RunProcess.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "platform/BundleIdentifier.h"
 #include "platform/linux/PlistUserDefaults.h"
-#include "platform/linux/PropertyListCodec.h"
+#include "platform/PropertyListCodec.h"
 #include "support/PropertyValuePrinter.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TemporaryDirectory.h"

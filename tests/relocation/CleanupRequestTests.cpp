@@ -1,6 +1,6 @@
 #include "relocation/MoveCleanupRequest.h"
 
-#include "platform/linux/PropertyListCodec.h"
+#include "platform/PropertyListCodec.h"
 #include "support/FakeProcessRunner.h"
 #include "support/FakeTranslocationLookup.h"
 #include "support/TemporaryDirectory.h"

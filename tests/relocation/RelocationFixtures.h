@@ -3,7 +3,7 @@
 #include "async/ManualExecutor.h"
 #include "async/Spawn.h"
 #include "platform/PropertyValue.h"
-#include "platform/linux/PropertyListCodec.h"
+#include "platform/PropertyListCodec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "platform/linux/SharedPlistFile.h"
 
-#include "platform/linux/PropertyListCodec.h"
+#include "platform/PropertyListCodec.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "platform/linux/PropertyListCodec.h"
+#include "platform/PropertyListCodec.h"
 
 #include <plist/plist.h>
 
