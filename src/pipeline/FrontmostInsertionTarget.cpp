@@ -12,8 +12,8 @@ std::optional<FrontmostInsertionTarget> FrontmostInsertionTarget::current(const 
     if (!windows) return std::nullopt;
     for (const auto& window : *windows) {
         // Windows the server describes without one of the three values are skipped.
-        if (window.layer == platform::WindowListEntry::normalWindowLayer && window.ownerProcessIdentifier == *frontmost &&
-            window.windowNumber)
+        if (window.layer == platform::WindowListEntry::normalWindowLayer &&
+            window.ownerProcessIdentifier == *frontmost && window.windowNumber)
             return FrontmostInsertionTarget{*frontmost, *window.windowNumber};
     }
     return std::nullopt;

@@ -163,7 +163,8 @@ StreamingInputSession::JoinedPiece StreamingInputSession::join(const TranscriptP
 
     // No doubled white space where the typed text already ends with some that the raw text
     // before the piece did not have (post-processing put it there).
-    if ((rawBefore.empty() || !isWhitespace(lastCharacter(rawBefore))) && isWhitespace(lastCharacter(processedTranscript_)) &&
+    const bool rawBeforeEndsWithWhitespace = !rawBefore.empty() && isWhitespace(lastCharacter(rawBefore));
+    if (!rawBeforeEndsWithWhitespace && isWhitespace(lastCharacter(processedTranscript_)) &&
         isWhitespace(firstCharacter(piece))) {
         piece.erase(0, firstCharacter(piece).size());
     }

@@ -26,9 +26,15 @@ struct TargetCase {
 const TargetCase targetCases[] = {
     {"the first normal window of the frontmost application",
      editor,
-     std::vector<WindowListEntry>{FakeWindowList::normalWindow(other, 1), {3, editor, 2}, {0, editor, std::nullopt},
-                                  {std::nullopt, editor, 3}, {0, std::nullopt, 4}, FakeWindowList::normalWindow(editor, 5),
-                                  FakeWindowList::normalWindow(editor, 6)},
+     std::vector<WindowListEntry>{
+         FakeWindowList::normalWindow(other, 1), // another application's
+         {3, editor, 2},                         // a panel
+         {0, editor, std::nullopt},              // values missing: skipped
+         {std::nullopt, editor, 3},
+         {0, std::nullopt, 4},
+         FakeWindowList::normalWindow(editor, 5),
+         FakeWindowList::normalWindow(editor, 6),
+     },
      FrontmostInsertionTarget{editor, 5}},
     {"no application in front", std::nullopt, std::vector<WindowListEntry>{FakeWindowList::normalWindow(editor, 5)},
      std::nullopt},

@@ -305,8 +305,9 @@ TEST_F(SessionTest, AfterAnInsertionErrorProcessesButTypesNoMoreAndFinishFailsWi
 {
     makeSession();
     typing->enqueue({});
-    typing->failNext(std::make_exception_ptr(std::system_error(speech::TextInsertionError::eventCreationFailed)));
-    typing->failNext(std::make_exception_ptr(std::system_error(speech::TextInsertionError::accessibilityPermissionDenied)));
+    using speech::TextInsertionError;
+    typing->failNext(std::make_exception_ptr(std::system_error(TextInsertionError::eventCreationFailed)));
+    typing->failNext(std::make_exception_ptr(std::system_error(TextInsertionError::accessibilityPermissionDenied)));
     receive("一");
     receive("一二");
     receive("一二三");
