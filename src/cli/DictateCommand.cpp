@@ -165,7 +165,7 @@ int run(std::span<const std::string> args)
     async::ThreadPool background(2);
     async::RunLoop loop;
     const auto defaults = std::make_shared<platform::PlistUserDefaults>(platform::standardUserDefaultsPath());
-    const auto strings = std::make_shared<const platform::JsonStringTables>(platform::resourcesDirectory(),
+    const auto strings = std::make_shared<const platform::JsonStringTables>(platform::resourcesDirectory() / "strings",
                                                                            platform::languageFromEnvironment());
     const auto events = std::make_shared<DictationEvents>(std::cout);
     const auto devices = std::make_shared<const platform::WavFileAudioDevices>(options.audio, file->format().channelCount);

@@ -214,6 +214,8 @@ BufferConverter::~BufferConverter() = default;
 AudioBuffer BufferConverter::convert(const AudioBuffer& buffer, const platform::AudioFormat& format)
 {
     if (buffer.format() == format) return buffer;
+    if (!buffer.format().isValid() || !format.isValid()) fail(ConversionError::failedToCreateConverter, "invalid format");
+    const std::uint32_t frames = capacity(buffer.frameLength(), buffer.format().sampleRate, format.sampleRate);
 
     if (!converter_ || converter_->input() != buffer.format() || converter_->output() != format) {
         auto next = std::make_unique<Converter>(buffer.format(), format);
@@ -226,7 +228,6 @@ AudioBuffer BufferConverter::convert(const AudioBuffer& buffer, const platform::
         converter_ = std::move(next);
     }
 
-    const std::uint32_t frames = capacity(buffer.frameLength(), buffer.format().sampleRate, format.sampleRate);
     converter_->feed(buffer.block());
     return AudioBuffer(converter_->take(frames, frames));
 }
