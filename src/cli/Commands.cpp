@@ -5,12 +5,14 @@
 namespace orvane::cli {
 
 // Each defined in its <Name>Command.cpp.
+extern const Command dictateCommand;
 extern const Command fillersCommand;
 extern const Command shortcutCommand;
 
 std::span<const Command> commands()
 {
     static const std::array all{
+        dictateCommand,
         fillersCommand,
         shortcutCommand,
     };
