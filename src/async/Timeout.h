@@ -1,21 +1,30 @@
 #pragma once
 
 #include "async/Cancellation.h"
-#include "async/Promise.h"
 #include "async/Sleep.h"
 #include "async/Spawn.h"
 
+#include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <type_traits>
 #include <utility>
+#include <variant>
 
 namespace orvane::async {
 
-// The once-only latch of one withTimeout call. The operation, the timer and the caller's
-// cancellation race for it; only the first to claim it resumes the caller.
+// The once-only latch of one withTimeout call and the one-shot continuation of its caller. The
+// operation, the timer and the caller's cancellation race to `claim` it; only the winner
+// delivers, with `resume` or `fail`, and so resumes the caller, exactly once.
+//
+// The caller takes the value or error out of the gate, so that an exception made on another
+// thread ends up owned by the caller's thread alone.
+template <typename T>
 class TimeoutResumeGate {
+    using Stored = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
+
 public:
     // True for the first call only. The lock covers the test-and-set alone: the winner cancels
     // and resumes after it has been released, so no callback ever runs under it.
@@ -25,9 +34,65 @@ public:
         return !std::exchange(didResume_, true);
     }
 
+    // Delivery by the winner of `claim`.
+    template <typename... Args>
+    void resume(Args&&... value)
+    {
+        deliver([&] { value_.emplace(std::forward<Args>(value)...); });
+    }
+    void fail(std::exception_ptr error)
+    {
+        deliver([&] { error_ = std::move(error); });
+    }
+
+    // `co_await gate.delivery()`: the delivered value, or the delivered error thrown.
+    struct Awaiter {
+        TimeoutResumeGate* gate;
+        bool await_ready() const noexcept { return false; }
+        template <ContextPromise P>
+        bool await_suspend(std::coroutine_handle<P> self)
+        {
+            std::lock_guard lock(gate->mutex_);
+            if (gate->delivered_) return false;
+            gate->executor_ = self.promise().context.executor;
+            gate->caller_ = self;
+            return true;
+        }
+        T await_resume() const
+        {
+            std::unique_lock lock(gate->mutex_);
+            if (auto error = std::exchange(gate->error_, nullptr)) {
+                lock.unlock();
+                std::rethrow_exception(std::move(error));
+            }
+            if constexpr (!std::is_void_v<T>) return std::move(*gate->value_);
+        }
+    };
+    [[nodiscard]] Awaiter delivery() { return Awaiter{this}; }
+
 private:
+    template <typename Fill>
+    void deliver(Fill fill)
+    {
+        Executor* executor = nullptr;
+        std::coroutine_handle<> caller;
+        {
+            std::lock_guard lock(mutex_);
+            fill();
+            delivered_ = true;
+            executor = executor_;
+            caller = caller_;
+        }
+        if (caller) executor->post([caller] { caller.resume(); });
+    }
+
     std::mutex mutex_;
     bool didResume_ = false;
+    bool delivered_ = false;
+    std::optional<Stored> value_;
+    std::exception_ptr error_;
+    Executor* executor_ = nullptr;
+    std::coroutine_handle<> caller_;
 };
 
 namespace detail {
@@ -58,44 +123,45 @@ auto withTimeout(Duration timeout, F makeOperation, std::error_code timeoutError
     const TaskContext& context = co_await currentContext();
     context.token.throwIfCancellationRequested();
     Executor& executor = *context.executor;
-    const auto gate = std::make_shared<TimeoutResumeGate>();
-    const Promise<T> outcome;
+    const auto gate = std::make_shared<TimeoutResumeGate<T>>();
 
-    const auto operation =
-        spawn(executor, [gate, outcome, makeOperation = std::move(makeOperation)]() mutable -> Task<void> {
-            try {
-                if constexpr (std::is_void_v<T>) {
-                    co_await makeOperation();
-                    if (gate->claim()) outcome.resolve();
-                } else {
-                    T value = co_await makeOperation();
-                    if (gate->claim()) outcome.resolve(std::move(value));
-                }
-            } catch (...) {
-                if (gate->claim()) outcome.reject(std::current_exception());
+    const auto operation = spawn(executor, [gate, makeOperation = std::move(makeOperation)]() mutable -> Task<void> {
+        std::exception_ptr error;
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await makeOperation();
+                if (gate->claim()) gate->resume();
+            } else {
+                T value = co_await makeOperation();
+                if (gate->claim()) gate->resume(std::move(value));
             }
-        });
+        } catch (...) {
+            error = std::current_exception();
+        }
+        // Handed over outside the handler, so that this thread keeps no hold on the exception.
+        if (error && gate->claim()) gate->fail(std::move(error));
+    });
 
     // Nobody holds the timer's handle, so its sleep is never cut short.
-    spawn(executor, [gate, outcome, operation, timeout, timeoutError]() -> Task<void> {
+    spawn(executor, [gate, operation, timeout, timeoutError]() -> Task<void> {
         co_await sleepFor(timeout);
         if (gate->claim()) {
             operation.cancel();
-            outcome.reject(std::make_exception_ptr(std::system_error(timeoutError)));
+            gate->fail(std::make_exception_ptr(std::system_error(timeoutError)));
         }
     });
 
-    const CancellationRegistration callerCancelled(context.token, [gate, outcome, operation] {
+    const CancellationRegistration callerCancelled(context.token, [gate, operation] {
         if (gate->claim()) {
             operation.cancel();
-            outcome.reject(std::make_exception_ptr(std::system_error(cancellationErrorCode())));
+            gate->fail(std::make_exception_ptr(std::system_error(cancellationErrorCode())));
         }
     });
 
     if constexpr (std::is_void_v<T>) {
-        co_await outcome.value();
+        co_await gate->delivery();
     } else {
-        co_return co_await outcome.value();
+        co_return co_await gate->delivery();
     }
 }
 

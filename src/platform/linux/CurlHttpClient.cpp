@@ -27,16 +27,19 @@ public:
     std::string message(int value) const override { return curl_easy_strerror(static_cast<CURLcode>(value)); }
 };
 
-std::exception_ptr curlError(CURLcode code, const char* detail)
-{
-    const std::error_code error(static_cast<int>(code), curlErrorCategory());
-    return std::make_exception_ptr(detail && *detail ? std::system_error(error, detail) : std::system_error(error));
-}
+// How a transfer ended, handed from libcurl's thread to the waiting task. It carries no
+// exception: the task makes that itself, so that no exception object is shared between threads
+// (whose reference counts live in the uninstrumented C++ runtime and would hide the hand-over from
+// ThreadSanitizer).
+struct TransferOutcome {
+    std::optional<HttpResponse> response;
+    bool cancelled = false;
+    CURLcode error = CURLE_OK;
+    std::string detail;
 
-std::exception_ptr cancellation()
-{
-    return std::make_exception_ptr(std::system_error(async::cancellationErrorCode()));
-}
+    static TransferOutcome failure(CURLcode code, const char* text) { return {std::nullopt, false, code, text}; }
+    static TransferOutcome cancellation() { return {std::nullopt, true, CURLE_OK, {}}; }
+};
 
 void initializeCurlOnce()
 {
@@ -99,7 +102,7 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    std::uint64_t start(HttpRequest request, const async::Promise<HttpResponse>& promise)
+    std::uint64_t start(HttpRequest request, const async::Promise<TransferOutcome>& promise)
     {
         std::uint64_t id = 0;
         bool accepted = false;
@@ -114,7 +117,7 @@ public:
         if (accepted) {
             curl_multi_wakeup(multi_);
         } else {
-            promise.reject(cancellation());
+            promise.resolve(TransferOutcome::cancellation());
         }
         return id;
     }
@@ -130,7 +133,7 @@ public:
 
 private:
     struct Transfer {
-        Transfer(std::uint64_t transferId, HttpRequest httpRequest, async::Promise<HttpResponse> outcome)
+        Transfer(std::uint64_t transferId, HttpRequest httpRequest, async::Promise<TransferOutcome> outcome)
             : id(transferId), request(std::move(httpRequest)), promise(std::move(outcome))
         {
         }
@@ -144,7 +147,7 @@ private:
 
         std::uint64_t id;
         HttpRequest request;
-        async::Promise<HttpResponse> promise;
+        async::Promise<TransferOutcome> promise;
         CURL* easy = nullptr;
         curl_slist* headers = nullptr;
         std::string received;
@@ -170,7 +173,7 @@ private:
     {
         transfer.easy = curl_easy_init();
         if (!transfer.easy) {
-            transfer.promise.reject(curlError(CURLE_OUT_OF_MEMORY, "cannot create a transfer"));
+            transfer.promise.resolve(TransferOutcome::failure(CURLE_OUT_OF_MEMORY, "cannot create a transfer"));
             return false;
         }
         CURL* easy = transfer.easy;
@@ -201,7 +204,7 @@ private:
 
         if (result == CURLE_OK && curl_multi_add_handle(multi_, easy) != CURLM_OK) result = CURLE_FAILED_INIT;
         if (result != CURLE_OK) {
-            transfer.promise.reject(curlError(result, transfer.errorText.data()));
+            transfer.promise.resolve(TransferOutcome::failure(result, transfer.errorText.data()));
             return false;
         }
         return true;
@@ -211,13 +214,13 @@ private:
     {
         curl_multi_remove_handle(multi_, transfer.easy);
         if (result != CURLE_OK) {
-            transfer.promise.reject(curlError(result, transfer.errorText.data()));
+            transfer.promise.resolve(TransferOutcome::failure(result, transfer.errorText.data()));
             return;
         }
         HttpResponse response;
         curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &response.status);
         response.body = std::move(transfer.received);
-        transfer.promise.resolve(std::move(response));
+        transfer.promise.resolve(TransferOutcome{std::move(response), false, CURLE_OK, {}});
     }
 
     void loop()
@@ -234,10 +237,10 @@ private:
                 stopping = stopping_;
             }
             if (stopping) {
-                for (auto& transfer : starting) transfer->promise.reject(cancellation());
+                for (auto& transfer : starting) transfer->promise.resolve(TransferOutcome::cancellation());
                 for (auto& entry : active) {
                     curl_multi_remove_handle(multi_, entry.second->easy);
-                    entry.second->promise.reject(cancellation());
+                    entry.second->promise.resolve(TransferOutcome::cancellation());
                 }
                 return;
             }
@@ -248,7 +251,7 @@ private:
                 const auto found = active.find(id);
                 if (found == active.end()) continue; // already finished
                 curl_multi_remove_handle(multi_, found->second->easy);
-                found->second->promise.reject(cancellation());
+                found->second->promise.resolve(TransferOutcome::cancellation());
                 active.erase(found); // closes the connection
             }
 
@@ -294,10 +297,17 @@ async::Task<HttpResponse> CurlHttpClient::run(std::shared_ptr<Engine> engine, Ht
 {
     const async::TaskContext& context = co_await async::currentContext();
     context.token.throwIfCancellationRequested();
-    const async::Promise<HttpResponse> outcome;
-    const std::uint64_t id = engine->start(std::move(request), outcome);
+    const async::Promise<TransferOutcome> promise;
+    const std::uint64_t id = engine->start(std::move(request), promise);
     const async::CancellationRegistration abort(context.token, [engine, id] { engine->cancel(id); });
-    co_return co_await outcome.value();
+    TransferOutcome outcome = co_await promise.value();
+    if (outcome.cancelled) async::throwCancellation();
+    if (!outcome.response) {
+        const std::error_code error(static_cast<int>(outcome.error), curlErrorCategory());
+        if (outcome.detail.empty()) throw std::system_error(error);
+        throw std::system_error(error, outcome.detail);
+    }
+    co_return std::move(*outcome.response);
 }
 
 bool CurlHttpClient::isLoopbackUrl(std::string_view url)
