@@ -1,7 +1,6 @@
 #pragma once
 
 #include "async/Cancellation.h"
-#include "async/Sleep.h"
 #include "async/Spawn.h"
 
 #include <exception>
@@ -104,8 +103,8 @@ struct TaskValue<Task<T>> {
 };
 } // namespace detail
 
-// Runs the task that `makeOperation()` returns and a timer of `timeout` side by side, as two
-// independent tasks on the awaiting task's executor, and delivers whichever ends first, exactly
+// Runs the task that `makeOperation()` returns and a timer of `timeout` side by side, both on the
+// awaiting task's executor and independent of it, and delivers whichever ends first, exactly
 // once: the operation's value or error, or std::system_error(timeoutError) when the timer wins,
 // in which case the operation's task is cancelled. Neither task is awaited: a late result of the
 // operation is dropped, and the timer runs out on its own after an early result.
@@ -142,9 +141,9 @@ auto withTimeout(Duration timeout, F makeOperation, std::error_code timeoutError
         if (error && gate->claim()) gate->fail(std::move(error));
     });
 
-    // Nobody holds the timer's handle, so its sleep is never cut short.
-    spawn(executor, [gate, operation, timeout, timeoutError]() -> Task<void> {
-        co_await sleepFor(timeout);
+    // The timer is a plain delayed job rather than a task: it needs no suspension, and an
+    // executor that goes away before it is due frees it with its queue.
+    executor.postDelayed(timeout, [gate, operation, timeoutError] {
         if (gate->claim()) {
             operation.cancel();
             gate->fail(std::make_exception_ptr(std::system_error(timeoutError)));

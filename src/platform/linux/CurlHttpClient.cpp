@@ -312,7 +312,6 @@ async::Task<HttpResponse> CurlHttpClient::run(std::shared_ptr<Engine> engine, Ht
 
 bool CurlHttpClient::isLoopbackUrl(std::string_view url)
 {
-    initializeCurlOnce();
     CURLU* parsed = curl_url();
     if (!parsed) return false;
     bool loopback = false;
