@@ -33,7 +33,7 @@ namespace orvane::platform {
 // do not show the schema to the model, hence the note in the prompt.
 //
 // The settings are read at every availability() and every makeSession(), so a change holds at
-// once. Japanese is taken as supported: no server reports its languages, and the user chose
+// once; the source is called from the callers' threads. Japanese is taken as supported: no server reports its languages, and the user chose
 // the model. Any thread. The owner shuts `client` down before `executor` and the executors of
 // the sessions' tasks go away (CurlHttpClient::shutdown).
 class HttpLanguageModel final : public LanguageModel {
