@@ -1,6 +1,6 @@
 // orvane dictate: one whole dictation through the voice input controller, headless, from a
 // sound file, with its overlay, insertions and history printed as JSON events.
-#include "async/Background.h"
+#include "app/FillerPostProcessor.h"
 #include "async/BlockOn.h"
 #include "async/Promise.h"
 #include "async/RunLoop.h"
@@ -8,12 +8,17 @@
 #include "cli/Arguments.h"
 #include "cli/Command.h"
 #include "cli/DictationEvents.h"
-#include "filler/FillerRemovalTextProcessor.h"
+#include "filler/FoundationModelContextualFillerJudge.h"
+#include "filler/HybridFillerRemover.h"
 #include "filler/UserDefaultsFillerRemovalConfigurationProvider.h"
 #include "pipeline/InputTiming.h"
+#include "pipeline/StreamingInputSession.h"
 #include "pipeline/VoiceInputController.h"
 #include "platform/JsonStringTables.h"
 #include "platform/SystemPermissions.h"
+#include "platform/linux/CurlHttpClient.h"
+#include "platform/linux/HttpLanguageModel.h"
+#include "platform/linux/LanguageModelServerSettings.h"
 #include "platform/linux/LocaleEnvironment.h"
 #include "platform/linux/MecabWordTokenizer.h"
 #include "platform/linux/PlistUserDefaults.h"
@@ -80,52 +85,23 @@ public:
     void openPrivacySettings(std::string_view, std::string_view) override {}
 };
 
-async::Task<pipeline::TranscriptPostProcessingResult> removeAlwaysFillers(
-    std::shared_ptr<const filler::FillerRemovalConfigurationProviding> configuration,
-    std::shared_ptr<const platform::WordTokenizer> tokenizer, async::Executor* background, std::string text)
-{
-    // Awaited as a named awaiter: g++ 12 destroys a capturing lambda in a co_await operand twice.
-    auto removal = async::runInBackground(*background, [configuration, tokenizer, text = std::move(text)] {
-        const auto settings = configuration->loadConfiguration();
-        if (!settings.isEnabled) return pipeline::TranscriptPostProcessingResult{text, false, false};
-        try {
-            const auto occurrences = filler::FillerRemovalTextProcessor::findOccurrences(
-                text, settings.entries, filler::FillerRemovalMode::always, *tokenizer);
-            auto removed = filler::FillerRemovalTextProcessor::removeOccurrences(occurrences, text);
-            return pipeline::TranscriptPostProcessingResult{std::move(removed.text), removed.leadingWhitespaceWasRemoved,
-                                                            removed.trailingWhitespaceWasRemoved};
-        } catch (const std::exception&) {
-            // Post-processing never fails: the text stays as it is.
-            return pipeline::TranscriptPostProcessingResult{text, false, false};
-        }
-    });
-    co_return co_await removal;
-}
-
-// The dictation's post-processing: filler removal as the stored settings say, the `always`
-// pass (the hybrid remover with its contextual judge takes this place once it exists).
-pipeline::TranscriptPostProcessor makePostProcessor(std::shared_ptr<const platform::UserDefaults> defaults,
-                                                    async::Executor& background)
-{
-    auto configuration = std::make_shared<const filler::UserDefaultsFillerRemovalConfigurationProvider>(defaults);
-    auto tokenizer = std::make_shared<const platform::MecabWordTokenizer>();
-    return pipeline::TranscriptPostProcessor([configuration, tokenizer, background = &background](std::string text) {
-        return removeAlwaysFillers(configuration, tokenizer, background, std::move(text));
-    });
-}
-
-// The headless workspace's streaming sessions: the insertion target is always the current
-// one, and text held back for the pasteboard is printed as a pasteboard event. The session
-// construction with a target check and a pasteboard action (StreamingInputSession) is not
-// part of this build yet; until it is, streaming dictations report that no session exists.
-pipeline::StreamingSessionFactory headlessStreamingSessions(const std::shared_ptr<DictationEvents>& events)
+// The headless workspace's streaming sessions: the insertion target is always the current one,
+// and text held back for the pasteboard is printed as a pasteboard event.
+pipeline::StreamingSessionFactory headlessStreamingSessions(const std::shared_ptr<DictationEvents>& events,
+                                                            async::Executor& mainExecutor)
 {
     pipeline::StreamingSessionFactory sessions;
+    sessions.withTargetCheck = [&mainExecutor](std::shared_ptr<speech::TextInsertionMethod> method,
+                                               pipeline::TranscriptPostProcessor postProcessor,
+                                               pipeline::StreamingSessionFactory::TargetCheck targetIsCurrent,
+                                               pipeline::StreamingSessionFactory::CopyToClipboard copyToClipboard) {
+        return pipeline::StreamingInputSession::create(std::move(method), std::move(postProcessor),
+                                                       std::move(targetIsCurrent), std::move(copyToClipboard),
+                                                       mainExecutor);
+    };
     sessions.forFrontmostApplication = [withTargetCheck = sessions.withTargetCheck, events](
                                            std::shared_ptr<speech::TextInsertionMethod> method,
-                                           pipeline::TranscriptPostProcessor postProcessor)
-        -> std::shared_ptr<pipeline::StreamingSession> {
-        if (!withTargetCheck) return nullptr;
+                                           pipeline::TranscriptPostProcessor postProcessor) {
         return withTargetCheck(
             std::move(method), std::move(postProcessor), [] { return true; },
             [events](const std::string& text) { events->pasteboard(text); });
@@ -134,9 +110,12 @@ pipeline::StreamingSessionFactory headlessStreamingSessions(const std::shared_pt
 }
 
 // Presses at the start of the audio and returns once the dictation is over (`over`). The
-// release comes from the engine at the end of the file.
-async::Task<void> dictate(std::shared_ptr<pipeline::VoiceInputController> controller, async::Promise<void> over)
+// release comes from the engine at the end of the file. A configured language-model server is
+// asked once first, so that the contextual judge knows whether it may be used.
+async::Task<void> dictate(std::shared_ptr<pipeline::VoiceInputController> controller,
+                          std::shared_ptr<platform::HttpLanguageModel> model, bool probeModel, async::Promise<void> over)
 {
+    if (probeModel) (void)co_await model->probeAvailability();
     controller->startRecording();
     co_await over.value();
 }
@@ -172,6 +151,16 @@ int run(std::span<const std::string> args)
     const auto permissions = std::make_shared<FileInputPermissions>();
     const auto recognizer = std::make_shared<platform::RecordedSpeechRecognizer>(options.results, background);
 
+    const platform::CurlHttpClient client;
+    const auto model = std::make_shared<platform::HttpLanguageModel>(
+        [defaults] { return platform::LanguageModelServerSettings::load(*defaults); }, client, loop);
+    const auto remover = std::make_shared<filler::HybridFillerRemover>(
+        std::make_shared<const filler::UserDefaultsFillerRemovalConfigurationProvider>(defaults),
+        std::make_shared<filler::FoundationModelContextualFillerJudge>(model),
+        std::make_shared<const platform::MecabWordTokenizer>());
+    const bool probeModel = filler::UserDefaultsFillerRemovalConfigurationProvider::load(*defaults).isEnabled &&
+                            platform::LanguageModelServerSettings::load(*defaults).endpoint.has_value();
+
     const async::Promise<void> over;
     std::weak_ptr<pipeline::VoiceInputController> weakController;
     const auto overlay = std::make_shared<PrintingOverlay>(
@@ -195,7 +184,7 @@ int run(std::span<const std::string> args)
             .speechEngine = std::make_shared<speech::SystemSpeechEngine>(recognizer, background),
             .insertionMethod = std::make_shared<PrintingInsertionMethod>(events, pasteMethodIdentifier),
             .streamingInsertionMethod = std::make_shared<PrintingInsertionMethod>(events, typingMethodIdentifier),
-            .postProcessor = makePostProcessor(defaults, background),
+            .postProcessor = app::fillerPostProcessor(remover, background),
             .inputTimingProvider = [timing] { return timing; },
             .directInsertionMethodProvider = [] { return std::shared_ptr<speech::TextInsertionMethod>(); },
             .overlay = overlay,
@@ -212,12 +201,17 @@ int run(std::span<const std::string> args)
                 return std::make_shared<speech::MicrophoneCapture>(
                     speech::MicrophoneCapture::Collaborators{std::move(engine), devices, permissions, defaults}, loop);
             },
-            .streamingSessions = headlessStreamingSessions(events),
+            .streamingSessions = headlessStreamingSessions(events, loop),
         },
         loop, strings);
     weakController = controller;
 
-    async::blockOn(loop, dictate(controller, over));
+    async::blockOn(loop, dictate(controller, model, probeModel, over));
+    // A judgement given up at the time limit may still be winding down: end its transfer, then
+    // let its task finish before the loop goes away.
+    client.shutdown();
+    loop.post([&loop] { loop.stop(); });
+    loop.run();
     events->done();
     return overlay->hasShownFailure() ? exitFailure : exitSuccess;
 }

@@ -114,8 +114,6 @@ TEST_F(DictateCommand, KeepsTheFillersWhenFillerRemovalIsSwitchedOff)
 
 TEST_F(DictateCommand, TypesThePiecesAsTheyAreFinalizedInStreamingTiming)
 {
-    GTEST_SKIP() << "the streaming session construction is not wired into orvane dictate yet "
-                    "(headlessStreamingSessions in src/cli/DictateCommand.cpp)";
     storeDefaults("<key>settings.inputTiming</key><string>streaming</string>");
     const auto outcome = dictate(sample(""));
     EXPECT_EQ(outcome.exitCode, 0);
