@@ -44,6 +44,9 @@ namespace orvane::app {
 
 using namespace std::chrono_literals;
 
+// The Space bar's key code.
+inline constexpr std::uint16_t spaceKey = 49;
+
 // User defaults in memory that count the writes of every key.
 class WriteCountingDefaults final : public platform::UserDefaults {
 public:
@@ -93,8 +96,6 @@ public:
 // tests change them before `makeModel`.
 class AppModelTest : public ::testing::Test {
 protected:
-    static constexpr std::uint16_t spaceKey = 49;
-
     AppModelTest()
     {
         permissions->microphoneStatus = platform::MicrophoneAuthorizationStatus::authorized;

@@ -3,6 +3,7 @@
 #include "async/AsyncChannel.h"
 #include "async/Spawn.h"
 #include "platform/SpeechRecognizer.h"
+#include "support/Gate.h"
 
 #include <deque>
 #include <exception>
@@ -28,6 +29,8 @@ public:
     bool offersInstallation = false;
     std::exception_ptr installationRequestError;
     std::exception_ptr downloadError;
+    // When set, a download waits for it before it ends.
+    std::optional<Gate> downloadGate;
     std::optional<platform::AudioFormat> bestFormat =
         platform::AudioFormat{16000, 1, platform::SampleType::int16, true};
     std::exception_ptr startError;
@@ -101,6 +104,7 @@ private:
         async::Task<void> downloadAndInstall() override
         {
             owner.calls.push_back("download");
+            if (owner.downloadGate) co_await owner.downloadGate->wait();
             if (owner.downloadError) std::rethrow_exception(owner.downloadError);
             owner.statuses = {platform::SpeechAssetStatus::installed};
             co_return;

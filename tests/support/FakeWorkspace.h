@@ -3,6 +3,7 @@
 #include "async/Executor.h"
 #include "platform/Workspace.h"
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -91,6 +92,9 @@ public:
     bool holdOpenAnswers = false;
     std::vector<OpenCompletion> pendingOpenAnswers;
 
+    // The answers of the next unmountAndEjectDevice calls, in order; success once they are used up.
+    std::deque<std::error_code> ejectResults;
+
     std::vector<OpenRequest> openRequests;
     std::vector<std::vector<std::filesystem::path>> revealedSelections;
     std::vector<std::filesystem::path> ejectedVolumes;
@@ -133,7 +137,10 @@ public:
     std::error_code unmountAndEjectDevice(const std::filesystem::path& volumeURL) override
     {
         ejectedVolumes.push_back(volumeURL);
-        return {};
+        if (ejectResults.empty()) return {};
+        const std::error_code result = ejectResults.front();
+        ejectResults.pop_front();
+        return result;
     }
 
     std::error_code moveToTrash(const std::filesystem::path& url) override
