@@ -1,0 +1,102 @@
+#include "x11/DesktopTest.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <X11/Xlib.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+namespace orvane::testing {
+
+namespace {
+
+std::string contents(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream read;
+    read << file.rdbuf();
+    return read.str();
+}
+
+// Runs the event loop for a short while: long enough for a real client to make progress.
+void turnEventLoop()
+{
+    QEventLoop loop;
+    QTimer::singleShot(std::chrono::milliseconds(5), &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
+
+TerminalTarget::TerminalTarget(platform::X11Display& display, const std::filesystem::path& folder)
+    : output_(folder / "typed")
+{
+    const auto ready = folder / "terminal-window";
+    const std::string script = "stty raw -echo icrnl && printf %s \"$WINDOWID\" > '" + ready.string() + ".part' && mv '"
+                             + ready.string() + ".part' '" + ready.string() + "' && exec cat > '" + output_.string() + "'";
+    process_ = std::make_unique<ChildProcess>(std::vector<std::string>{
+        "env", "LANG=C.UTF-8", "LC_ALL=C.UTF-8", "xterm", "-u8", "-geometry", "80x24+0+0", "-e", "sh", "-c", script});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!std::filesystem::exists(ready)) {
+        if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("xterm did not start");
+        turnEventLoop();
+    }
+    window_ = std::stoul(contents(ready));
+    focus(display);
+}
+
+std::string TerminalTarget::text() const
+{
+    return contents(output_);
+}
+
+void TerminalTarget::focus(platform::X11Display& display) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        Window focused = None;
+        int revert = 0;
+        try {
+            display.checked("focusing the terminal", [&] {
+                XSetInputFocus(display.handle(), window_, RevertToPointerRoot, CurrentTime);
+                XGetInputFocus(display.handle(), &focused, &revert);
+            });
+        } catch (const std::system_error&) {
+            // Not mapped yet.
+        }
+        if (focused == window_) return;
+        if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("the terminal did not take the focus");
+        turnEventLoop();
+    }
+}
+
+bool DesktopTest::waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        turnEventLoop();
+    }
+    return true;
+}
+
+void DesktopTest::settle()
+{
+    XSync(display.handle(), False);
+    display.processPendingEvents();
+    QEventLoop loop;
+    loop.processEvents();
+}
+
+void DesktopTest::xdotool(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> command{"xdotool"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    ASSERT_EQ(run(command), 0) << "xdotool " << arguments.front();
+}
+
+} // namespace orvane::testing
