@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 #include <fstream>
 #include <sstream>
@@ -72,6 +73,40 @@ void TerminalTarget::focus(platform::X11Display& display) const
         if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("the terminal did not take the focus");
         turnEventLoop();
     }
+}
+
+InjectingClient::InjectingClient() : display_(XOpenDisplay(nullptr))
+{
+    if (!display_) throw std::runtime_error("cannot connect to the test's X server");
+}
+
+InjectingClient::~InjectingClient()
+{
+    XCloseDisplay(display_);
+}
+
+void InjectingClient::press(const char* key)
+{
+    send(key, true);
+}
+
+void InjectingClient::release(const char* key)
+{
+    send(key, false);
+}
+
+void InjectingClient::tap(const char* key)
+{
+    send(key, true);
+    send(key, false);
+}
+
+void InjectingClient::send(const char* key, bool press)
+{
+    const KeyCode keycode = XKeysymToKeycode(display_, XStringToKeysym(key));
+    if (keycode == 0) throw std::runtime_error(std::string("no key has ") + key);
+    XTestFakeKeyEvent(display_, keycode, press ? True : False, CurrentTime);
+    XSync(display_, False);
 }
 
 bool DesktopTest::waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)

@@ -38,6 +38,25 @@ private:
     unsigned long window_ = 0;
 };
 
+// Another program that injects key events through XTEST, on a connection of its own.
+class InjectingClient {
+public:
+    InjectingClient();
+    ~InjectingClient();
+    InjectingClient(const InjectingClient&) = delete;
+    InjectingClient& operator=(const InjectingClient&) = delete;
+
+    // Presses or releases the first key that has the keysym named `key` ("Alt_R", "a"), and waits
+    // until the server has handled it.
+    void press(const char* key);
+    void release(const char* key);
+    void tap(const char* key);
+
+private:
+    void send(const char* key, bool press);
+    _XDisplay* display_;
+};
+
 // The adapters of the X11 desktop on the test's Xvfb, driven by the real Qt event loop.
 class DesktopTest : public ::testing::Test {
 protected:

@@ -135,5 +135,38 @@ TEST_F(XTestTypistTest, BorrowedKeysAreEmptiedAfterTheLastUseAndWhenTheTypistGoe
     EXPECT_TRUE(waitUntil([&] { return terminal.text() == utf8(U"漢字仮名"); })) << terminal.text();
 }
 
+TEST_F(XTestTypistTest, TextTypedWhileAModifierIsHeldArrivesUnalteredWhenItIsReleased)
+{
+    // What goes wrong otherwise: a key injected while right Alt is down arrives as Alt+key
+    // (xterm makes a different character of it).
+    xdotool({"keydown", "Alt_R"});
+    xdotool({"key", "a"});
+    xdotool({"keyup", "Alt_R"});
+    ASSERT_TRUE(waitUntil([&] { return !terminal.text().empty(); }));
+    const std::string altered = terminal.text();
+    ASSERT_NE(altered, "a");
+
+    XTestTypist typist(display, keymap, watcher, injected, executor);
+    std::size_t injectedEvents = 0;
+    const auto monitor = watcher.addMonitor(~std::uint64_t{0}, [&](const KeyboardEvent& event) {
+        if (event.sourceUserData == ownEventMarker) ++injectedEvents;
+    });
+    xdotool({"keydown", "Alt_R"});
+    settle();
+    ASSERT_TRUE(watcher.isTypingModifierHeld());
+
+    bool done = false;
+    typist.type(U"あいう abc", [&done](std::error_code) { done = true; });
+    typist.type(U"、そのあと", {});
+    settle();
+    settle();
+    EXPECT_FALSE(done);
+    EXPECT_EQ(injectedEvents, 0u) << "typed while the modifier was held";
+
+    xdotool({"keyup", "Alt_R"});
+    EXPECT_TRUE(waitUntil([&] { return terminal.text() == altered + utf8(U"あいう abc、そのあと"); })) << terminal.text();
+    EXPECT_TRUE(done);
+}
+
 } // namespace
 } // namespace orvane::platform

@@ -63,20 +63,22 @@ int masterKeyboardOf(Display* display)
     return found;
 }
 
-bool autoRepeatIsOn(Display* display, unsigned keycode)
-{
-    XKeyboardState state{};
-    XGetKeyboardControl(display, &state);
-    return (static_cast<unsigned char>(state.auto_repeats[keycode / 8]) & (1u << (keycode % 8))) != 0;
-}
+// The key events of `device`, as a grab asks for them.
+class KeyEventMask {
+public:
+    explicit KeyEventMask(int device) : mask_{device, static_cast<int>(bits_.size()), bits_.data()}
+    {
+        XISetMask(bits_.data(), XI_KeyPress);
+        XISetMask(bits_.data(), XI_KeyRelease);
+    }
+    KeyEventMask(const KeyEventMask&) = delete;
+    KeyEventMask& operator=(const KeyEventMask&) = delete;
+    XIEventMask* get() { return &mask_; }
 
-void setAutoRepeat(Display* display, unsigned keycode, bool on)
-{
-    XKeyboardControl control{};
-    control.key = static_cast<int>(keycode);
-    control.auto_repeat_mode = on ? AutoRepeatModeOn : AutoRepeatModeOff;
-    XChangeKeyboardControl(display, KBKey | KBAutoRepeatMode, &control);
-}
+private:
+    std::array<unsigned char, XIMaskLen(XI_LASTEVENT)> bits_{};
+    XIEventMask mask_;
+};
 
 // Every value made of at least one of `masks`.
 std::vector<int> nonEmptyUnions(const std::vector<int>& masks)
@@ -180,10 +182,7 @@ std::optional<std::vector<int>> X11EventTapFactory::grabModifiers(std::uint64_t 
 bool X11EventTapFactory::grab(TapState& state)
 {
     Display* display = display_.handle();
-    std::array<unsigned char, XIMaskLen(XI_LASTEVENT)> bits{};
-    XISetMask(bits.data(), XI_KeyPress);
-    XISetMask(bits.data(), XI_KeyRelease);
-    XIEventMask mask{masterKeyboard_, static_cast<int>(bits.size()), bits.data()};
+    KeyEventMask mask(masterKeyboard_);
     bool anyGrabbed = false;
     try {
         display_.checked("grabbing the shortcut key", [&] {
@@ -191,7 +190,7 @@ bool X11EventTapFactory::grab(TapState& state)
                 std::vector<XIGrabModifiers> modifiers;
                 for (const int mods : state.modifiers) modifiers.push_back(XIGrabModifiers{mods, 0});
                 const int failed = XIGrabKeycode(display, masterKeyboard_, static_cast<int>(keycode), display_.rootWindow(),
-                                                 XIGrabModeSync, XIGrabModeAsync, False, &mask,
+                                                 XIGrabModeSync, XIGrabModeAsync, False, mask.get(),
                                                  static_cast<int>(modifiers.size()), modifiers.data());
                 if (failed >= 0 && static_cast<std::size_t>(failed) < modifiers.size()) anyGrabbed = true;
             }
@@ -257,28 +256,45 @@ void X11EventTapFactory::handleGrabbedPress(XEvent& event)
 
 void X11EventTapFactory::withhold(unsigned keycode)
 {
-    if (withheld_ && withheld_->keycode == keycode) return;
+    if (withheld_ == keycode) return;
     endWithholding();
+    // The server goes on repeating the key while it is held, and once a modifier of the shortcut
+    // is let go its repeats no longer match the grab: until its release, the key is grabbed with
+    // any modifiers, so that every repeat comes to the tap instead of typing into the window.
     Display* display = display_.handle();
-    const bool wasOn = autoRepeatIsOn(display, keycode);
-    if (wasOn) setAutoRepeat(display, keycode, false);
-    withheld_ = WithheldKey{keycode, wasOn};
+    XIGrabModifiers any{static_cast<int>(XIAnyModifier), 0};
+    KeyEventMask mask(masterKeyboard_);
+    XIGrabKeycode(display, masterKeyboard_, static_cast<int>(keycode), display_.rootWindow(), XIGrabModeSync,
+                  XIGrabModeAsync, False, mask.get(), 1, &any);
+    withheld_ = keycode;
 }
 
 void X11EventTapFactory::endWithholding()
 {
     if (!withheld_) return;
-    if (withheld_->autoRepeatWasOn) {
-        setAutoRepeat(display_.handle(), withheld_->keycode, true);
-        display_.flush();
-    }
+    const unsigned keycode = *withheld_;
     withheld_.reset();
+    // Ungrabbing any modifiers drops every grab of the key, the taps' own among them: they grab
+    // again.
+    Display* display = display_.handle();
+    XIGrabModifiers any{static_cast<int>(XIAnyModifier), 0};
+    XIUngrabKeycode(display, masterKeyboard_, static_cast<int>(keycode), display_.rootWindow(), 1, &any);
+    for (const auto& tap : taps_) {
+        const auto& keycodes = tap->keycodes;
+        if (tap->grabbed && std::find(keycodes.begin(), keycodes.end(), keycode) != keycodes.end()) {
+            tap->grabbed = false;
+            static_cast<void>(grab(*tap));
+        }
+    }
+    display_.flush();
 }
 
 void X11EventTapFactory::handleWatchedKey(const X11KeyboardWatcher::KeyEvent& key)
 {
-    if (!withheld_) return;
-    const unsigned withheldKeycode = withheld_->keycode;
+    // The program's own injected keys come from a device of their own: typing the withheld key
+    // (a space while the user holds Space) neither releases the user's key nor ends the press.
+    if (!withheld_ || key.event.sourceUserData == ownEventMarker) return;
+    const unsigned withheldKeycode = *withheld_;
     const bool isRelease = key.event.type == KeyboardEventType::keyUp && key.keycode == withheldKeycode;
     if (isRelease) endWithholding();
     if (!isRelease && key.event.type != KeyboardEventType::flagsChanged) return;

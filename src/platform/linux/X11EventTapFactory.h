@@ -22,10 +22,11 @@ class X11Keymap;
 // Lock). The grab freezes the keyboard at the key's press until the tap answers, which it does
 // in the same turn: the press either goes on to the focused window as if nothing had grabbed it
 // (replayed), or is withheld. A withheld press ends the grab at once, so that everything typed
-// afterwards, the program's own typing included, goes to the focused window; the key's
-// auto-repeat is switched off until its release (and restored then), so that holding it does not
-// type; and its release, which the application then receives without a press, comes to the tap
-// from the raw event stream, together with the modifier changes while it is held.
+// afterwards, the program's own typing included, goes to the focused window; until its release
+// the key is grabbed with any modifiers, so that its auto-repeats come to the tap (which withholds
+// them) even after a modifier of the shortcut was let go; and its release, which the application
+// then receives without a press, comes to the tap from the raw event stream, together with the
+// modifier changes while it is held.
 //
 // A tap without a key to withhold sees nothing (the event monitors observe everything else); a
 // key that needs Function, or modifiers that no key of the layout sets, cannot be grabbed, and
@@ -46,10 +47,6 @@ public:
 private:
     class Tap;
     struct TapState;
-    struct WithheldKey {
-        unsigned keycode;
-        bool autoRepeatWasOn;
-    };
 
     [[nodiscard]] std::optional<std::vector<int>> grabModifiers(std::uint64_t flags);
     [[nodiscard]] bool grab(TapState& state);
@@ -67,7 +64,8 @@ private:
     std::unique_ptr<InjectedKeyRegistry::Stream> injected_;
     int masterKeyboard_ = 0;
     std::vector<std::shared_ptr<TapState>> taps_;
-    std::optional<WithheldKey> withheld_;
+    // The key whose press a tap withheld, until its release.
+    std::optional<unsigned> withheld_;
     async::Subscription grabbedEvents_;
     async::Subscription watchedKeys_;
 };
