@@ -34,7 +34,9 @@ protected:
 
     TerminalTarget terminal{display, folder.path()};
     platform::X11EventTapFactory taps{display, keymap, watcher, injected, executor};
-    platform::QtLocalKeyboardMonitors localMonitors{injected, [this] { return watcher.queryModifierFlags(); }, executor};
+    platform::QtLocalKeyboardMonitors localMonitors{injected, [this](unsigned keycode, bool isPress, unsigned long time) {
+        return watcher.modifierFlagsAfter(keycode, isPress, time);
+    }, executor};
     platform::DesktopEventMonitorFactory monitors{watcher, localMonitors};
     platform::X11ApplicationState windowSystem{display};
     platform::QtApplicationState application{windowSystem};

@@ -130,9 +130,10 @@ TEST_F(XTestTypistTest, BorrowedKeysAreEmptiedAfterTheLastUseAndWhenTheTypistGoe
 
         ASSERT_FALSE(type(typist, U"仮名"));
         EXPECT_LT(emptyKeycodeCount(display.handle()), emptyBefore);
+        // Emptied any earlier, the keys could reach the terminal after their characters are gone.
+        EXPECT_TRUE(waitUntil([&] { return terminal.text() == utf8(U"漢字仮名"); })) << terminal.text();
     }
     EXPECT_EQ(emptyKeycodeCount(display.handle()), emptyBefore);
-    EXPECT_TRUE(waitUntil([&] { return terminal.text() == utf8(U"漢字仮名"); })) << terminal.text();
 }
 
 TEST_F(XTestTypistTest, TextTypedWhileAModifierIsHeldArrivesUnalteredWhenItIsReleased)

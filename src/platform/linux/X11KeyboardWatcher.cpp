@@ -17,6 +17,9 @@ namespace orvane::platform {
 
 namespace {
 
+// Key events remembered for modifierFlagsAt: far more than the toolkit can lag behind.
+constexpr std::size_t rememberedEvents = 256;
+
 // XInputExtension names the injecting keyboards "... XTEST keyboard" ("Virtual core XTEST
 // keyboard" for the core pointer's pair).
 constexpr std::string_view injectingDeviceSuffix = "XTEST keyboard";
@@ -109,7 +112,7 @@ void X11KeyboardWatcher::handle(XEvent& event)
         const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
         // Every key reaches us twice, from the device that sent it and from its master.
         if (masterDevices_.contains(raw->deviceid)) return;
-        handleRawKey(raw->deviceid, static_cast<unsigned>(raw->detail), event.xcookie.evtype == XI_RawKeyPress);
+        handleRawKey(raw->deviceid, static_cast<unsigned>(raw->detail), event.xcookie.evtype == XI_RawKeyPress, raw->time);
         break;
     }
     case XI_HierarchyChanged: {
@@ -130,7 +133,7 @@ void X11KeyboardWatcher::handle(XEvent& event)
     }
 }
 
-void X11KeyboardWatcher::handleRawKey(int device, unsigned keycode, bool isPress)
+void X11KeyboardWatcher::handleRawKey(int device, unsigned keycode, bool isPress, unsigned long time)
 {
     const bool injected = isInjectingDevice(device) && injected_->claim(keycode, isPress, clock_.now());
     const auto sameKey = [&](const Hold& hold) {
@@ -152,6 +155,8 @@ void X11KeyboardWatcher::handleRawKey(int device, unsigned keycode, bool isPress
                                                : KeyboardEventType::keyUp;
     translated.event.keyCode = code;
     translated.event.modifierFlags = modifierFlags();
+    if (history_.size() == rememberedEvents) history_.pop_front();
+    history_.push_back(FlagsChange{time, keycode, isPress, translated.event.modifierFlags});
     translated.event.isRepeat = isPress && wasDown;
     translated.event.sourceUserData = injected ? ownEventMarker : 0;
     listeners_.notify(translated);
@@ -180,10 +185,25 @@ std::uint64_t X11KeyboardWatcher::modifierFlags() const
     return flagsOf(held);
 }
 
-std::uint64_t X11KeyboardWatcher::queryModifierFlags()
+std::uint64_t X11KeyboardWatcher::modifierFlagsAfter(unsigned keycode, bool isPress, unsigned long time)
 {
-    capsLocked_ = capsLockedOnServer(display_.handle());
-    return flagsOf(keysDownOnServer(display_.handle()));
+    // The server sent the raw event before the toolkit's copy of it: after a round trip it is here.
+    XSync(display_.handle(), False);
+    display_.processPendingEvents();
+    const auto sameTime = [time](const FlagsChange& change) {
+        return static_cast<std::uint32_t>(change.time) == static_cast<std::uint32_t>(time);
+    };
+    for (auto change = history_.rbegin(); change != history_.rend(); ++change) {
+        if (sameTime(*change) && change->keycode == keycode && change->isPress == isPress) return change->flags;
+    }
+    // Server times are 32-bit milliseconds that wrap around.
+    const auto notAfter = [time](const FlagsChange& change) {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(change.time) - static_cast<std::uint32_t>(time)) <= 0;
+    };
+    for (auto change = history_.rbegin(); change != history_.rend(); ++change) {
+        if (notAfter(*change)) return change->flags;
+    }
+    return modifierFlags();
 }
 
 void X11KeyboardWatcher::resynchronize()

@@ -8,6 +8,7 @@
 #include "platform/linux/InjectedKeyRegistry.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <set>
@@ -47,9 +48,11 @@ public:
 
     // The modifier flags of the keys held as last seen.
     [[nodiscard]] std::uint64_t modifierFlags() const;
-    // The modifier flags of the keys held now, asked of the server: for events read on another
-    // connection, which this one may not have seen yet.
-    [[nodiscard]] std::uint64_t queryModifierFlags();
+    // The modifier flags of the keys held right after the press or release of `keycode` at
+    // server time `time` (in milliseconds): for key events read on another connection (the
+    // toolkit's), which may reach the program before or after this watcher has seen them and
+    // after the keys have changed again. It first catches up with the server (one round trip).
+    [[nodiscard]] std::uint64_t modifierFlagsAfter(unsigned keycode, bool isPress, unsigned long time);
     // Whether `deviceId` is a device through which programs inject key events (XTEST).
     [[nodiscard]] bool isInjectingDevice(int deviceId) const { return injectingDevices_.contains(deviceId); }
 
@@ -70,13 +73,19 @@ private:
         unsigned keycode;
         bool injected;
     };
+    struct FlagsChange {
+        unsigned long time;
+        unsigned keycode;
+        bool isPress;
+        std::uint64_t flags;
+    };
     // The device of keys found held when watching started.
     static constexpr int unknownDevice = -1;
 
     void selectEvents();
     void readDevices();
     void handle(_XEvent& event);
-    void handleRawKey(int device, unsigned keycode, bool isPress);
+    void handleRawKey(int device, unsigned keycode, bool isPress, unsigned long time);
     void updateTypingModifierHeld();
     [[nodiscard]] std::uint64_t flagsOf(const std::vector<unsigned>& heldKeycodes) const;
 
@@ -88,6 +97,8 @@ private:
     std::set<int> masterDevices_;
     std::set<int> injectingDevices_;
     std::vector<Hold> holds_;
+    // The flags after each of the latest key events.
+    std::deque<FlagsChange> history_;
     bool capsLocked_ = false;
     async::Published<bool> typingModifierHeld_{false};
     ListenerList<const KeyEvent&> listeners_;

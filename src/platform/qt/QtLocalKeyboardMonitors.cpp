@@ -96,7 +96,7 @@ private:
                          : isPress            ? KeyboardEventType::keyDown
                                               : KeyboardEventType::keyUp;
         translated.keyCode = code;
-        translated.modifierFlags = flags_();
+        translated.modifierFlags = flags_(keycode, isPress, static_cast<unsigned long>(key.timestamp()));
         translated.isRepeat = key.isAutoRepeat();
         translated.sourceUserData = injected_->claim(keycode, isPress, clock_.now()) ? ownEventMarker : 0;
 

@@ -19,8 +19,9 @@ namespace orvane::platform {
 // QCoreApplication.
 class QtLocalKeyboardMonitors {
 public:
-    // The modifier flags of the keys held now.
-    using FlagsSource = std::function<std::uint64_t()>;
+    // The modifier flags of the keys held right after the press or release of X keycode
+    // `keycode` at server time `time`.
+    using FlagsSource = std::function<std::uint64_t(unsigned keycode, bool isPress, unsigned long time)>;
 
     QtLocalKeyboardMonitors(InjectedKeyRegistry& injected, FlagsSource flags, const async::Executor& clock);
     ~QtLocalKeyboardMonitors();
