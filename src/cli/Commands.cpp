@@ -6,12 +6,14 @@ namespace orvane::cli {
 
 // Each defined in its <Name>Command.cpp.
 extern const Command fillersCommand;
+extern const Command hotkeyCommand;
 extern const Command shortcutCommand;
 
 std::span<const Command> commands()
 {
     static const std::array all{
         fillersCommand,
+        hotkeyCommand,
         shortcutCommand,
     };
     return all;
