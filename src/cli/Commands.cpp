@@ -5,6 +5,7 @@
 namespace orvane::cli {
 
 // Each defined in its <Name>Command.cpp.
+extern const Command dictateCommand;
 extern const Command fillersCommand;
 extern const Command hotkeyCommand;
 extern const Command shortcutCommand;
@@ -12,6 +13,7 @@ extern const Command shortcutCommand;
 std::span<const Command> commands()
 {
     static const std::array all{
+        dictateCommand,
         fillersCommand,
         hotkeyCommand,
         shortcutCommand,

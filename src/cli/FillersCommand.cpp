@@ -1,21 +1,31 @@
 // orvane fillers normalize | find | remove: the filler text algorithms for scripts and checks.
+#include "async/BlockOn.h"
+#include "async/RunLoop.h"
 #include "cli/Arguments.h"
 #include "cli/Command.h"
 #include "filler/FillerEntryCoding.h"
 #include "filler/FillerRemovalTextProcessor.h"
+#include "filler/FoundationModelContextualFillerJudge.h"
+#include "filler/HybridFillerRemover.h"
 #include "filler/UserDefaultsFillerRemovalConfigurationProvider.h"
 #include "platform/Unicode.h"
+#include "platform/linux/CurlHttpClient.h"
+#include "platform/linux/HttpLanguageModel.h"
+#include "platform/linux/LanguageModelServerSettings.h"
 #include "platform/linux/MecabWordTokenizer.h"
 #include "platform/linux/PlistUserDefaults.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <optional>
 
 namespace orvane::cli {
@@ -23,9 +33,17 @@ namespace orvane::cli {
 namespace {
 
 using filler::FillerEntry;
+using filler::FillerRemovalConfiguration;
 using filler::FillerRemovalMode;
+using filler::FillerRemovalResult;
 using filler::FillerRemovalTextProcessor;
 using filler::UserDefaultsFillerRemovalConfigurationProvider;
+using platform::HttpLanguageModel;
+using platform::LanguageModelAvailability;
+using platform::LanguageModelServerSettings;
+
+// The longest --timeout-ms: an hour.
+constexpr double maximumTimeoutMilliseconds = 3'600'000;
 
 // The whole of stdin, exactly as given.
 std::string readInput()
@@ -43,6 +61,68 @@ filler::FillerRemovalConfiguration storedConfiguration()
 {
     const platform::PlistUserDefaults defaults(platform::standardUserDefaultsPath());
     return UserDefaultsFillerRemovalConfigurationProvider::load(defaults);
+}
+
+// The configuration the remover reads: fixed for the one text of this run.
+class FixedConfigurationProvider final : public filler::FillerRemovalConfigurationProviding {
+public:
+    explicit FixedConfigurationProvider(FillerRemovalConfiguration configuration)
+        : configuration_(std::move(configuration))
+    {
+    }
+    [[nodiscard]] FillerRemovalConfiguration loadConfiguration() const override { return configuration_; }
+
+private:
+    FillerRemovalConfiguration configuration_;
+};
+
+// Which language-model server judges the contextual candidates, by --judge (and --always-only):
+// none, the given address, or the stored settings. The model name is always the stored one.
+HttpLanguageModel::SettingsSource judgeSettings(const std::optional<std::string>& judge, bool alwaysOnly)
+{
+    auto stored = [] {
+        const platform::PlistUserDefaults defaults(platform::standardUserDefaultsPath());
+        return LanguageModelServerSettings::load(defaults);
+    };
+    if (alwaysOnly || judge == "none") return [] { return LanguageModelServerSettings{}; };
+    if (!judge) return stored;
+    constexpr std::string_view serverPrefix = "server:";
+    if (!judge->starts_with(serverPrefix)) throw UsageError("--judge is none or server:URL, not \"" + *judge + "\"");
+    const std::string endpoint = judge->substr(serverPrefix.size());
+    if (!LanguageModelServerSettings::isValidEndpoint(endpoint)) {
+        throw UsageError("--judge server:URL needs an http or https address without query or fragment, not \"" +
+                         endpoint + "\"");
+    }
+    return [stored, endpoint] {
+        auto settings = stored();
+        settings.endpoint = endpoint;
+        return settings;
+    };
+}
+
+std::chrono::milliseconds judgmentTimeout(Arguments& arguments)
+{
+    const auto value = arguments.numberOption("timeout-ms");
+    if (!value) return filler::HybridFillerRemover::defaultJudgmentTimeout;
+    if (*value < 0 || *value > maximumTimeoutMilliseconds || std::trunc(*value) != *value)
+        throw UsageError("--timeout-ms is a whole number of milliseconds up to 3600000");
+    return std::chrono::milliseconds(static_cast<long long>(*value));
+}
+
+// Asks the server once (so that the judge's status is known), then removes the fillers.
+async::Task<FillerRemovalResult> removeFillers(std::shared_ptr<HttpLanguageModel> model,
+                                               std::shared_ptr<filler::HybridFillerRemover> remover,
+                                               std::optional<std::string> endpoint, std::string text)
+{
+    if (endpoint) {
+        const LanguageModelAvailability availability = co_await model->probeAvailability();
+        if (availability != LanguageModelAvailability::available) {
+            std::cerr << "orvane fillers: the language model at " << *endpoint
+                      << " is not ready; contextual fillers stay\n";
+        }
+    }
+    auto removal = remover->removeFillers(std::move(text));
+    co_return co_await std::move(removal);
 }
 
 // The list of --entries FILE (the stored JSON form), if given. Unlike the stored value, a file
@@ -100,19 +180,30 @@ int find(Arguments& arguments)
 int remove(Arguments& arguments)
 {
     auto file = entriesFile(arguments);
-    // Only the `always` pass exists so far; the flag already selects it explicitly.
-    arguments.flag("always-only");
+    const bool alwaysOnly = arguments.flag("always-only");
+    const auto judgeChoice = arguments.option("judge");
+    const auto timeout = judgmentTimeout(arguments);
     arguments.finish();
+    const auto settings = judgeSettings(judgeChoice, alwaysOnly);
     auto configuration = storedConfiguration();
-    const auto list = file ? std::move(*file) : std::move(configuration.entries);
+    if (file) configuration.entries = std::move(*file);
     const std::string text = readInput();
 
-    filler::FillerRemovalResult result{text, false, false};
-    if (configuration.isEnabled) {
-        const platform::MecabWordTokenizer tokenizer;
-        const auto occurrences = FillerRemovalTextProcessor::findOccurrences(text, list, FillerRemovalMode::always, tokenizer);
-        result = FillerRemovalTextProcessor::removeOccurrences(occurrences, text);
-    }
+    async::RunLoop loop;
+    const platform::CurlHttpClient client;
+    const auto model = std::make_shared<HttpLanguageModel>(settings, client, loop);
+    const auto remover = std::make_shared<filler::HybridFillerRemover>(
+        std::make_shared<FixedConfigurationProvider>(configuration),
+        std::make_shared<filler::FoundationModelContextualFillerJudge>(model),
+        std::make_shared<const platform::MecabWordTokenizer>(), timeout);
+    const auto endpoint = configuration.isEnabled ? settings().endpoint : std::nullopt;
+    const FillerRemovalResult result = async::blockOn(loop, removeFillers(model, remover, endpoint, text));
+    // A judgement given up at the time limit may still be winding down: end its transfer, then
+    // let its task finish before the loop goes away.
+    client.shutdown();
+    loop.post([&loop] { loop.stop(); });
+    loop.run();
+
     const nlohmann::ordered_json output{{"text", result.text},
                                         {"leadingWhitespaceWasRemoved", result.leadingWhitespaceWasRemoved},
                                         {"trailingWhitespaceWasRemoved", result.trailingWhitespaceWasRemoved}};
@@ -138,8 +229,10 @@ const Command fillersCommand{
     "orvane fillers normalize                      normalized text of stdin, for matching\n"
     "orvane fillers find --mode always|contextual [--entries FILE]\n"
     "                                              filler occurrences in stdin, as JSON\n"
-    "orvane fillers remove [--entries FILE] [--always-only]\n"
-    "                                              stdin without its fillers, as JSON",
+    "orvane fillers remove [--entries FILE] [--always-only] [--judge none|server:URL] [--timeout-ms N]\n"
+    "                                              stdin without its fillers, as JSON; contextual\n"
+    "                                              fillers go where the language-model server\n"
+    "                                              (stored, or --judge) says so within N ms (1000)",
     run,
 };
 

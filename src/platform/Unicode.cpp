@@ -1,6 +1,7 @@
 #include "platform/Unicode.h"
 
 #include <unicode/uchar.h>
+#include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
@@ -41,6 +42,42 @@ std::size_t utf16Length(std::string_view utf8) noexcept
         units += codePoint > 0xFFFF ? 2 : 1;
     }
     return units;
+}
+
+std::u16string toUtf16(std::string_view utf8)
+{
+    std::u16string units;
+    units.reserve(utf8.size());
+    while (!utf8.empty()) {
+        UChar32 codePoint = takeCodePoint(utf8);
+        if (codePoint < 0) codePoint = 0xFFFD;
+        if (U16_LENGTH(codePoint) == 2) {
+            units.push_back(U16_LEAD(codePoint));
+            units.push_back(U16_TRAIL(codePoint));
+        } else {
+            units.push_back(static_cast<char16_t>(codePoint));
+        }
+    }
+    return units;
+}
+
+std::optional<char32_t> firstCodePoint(std::string_view utf8) noexcept
+{
+    if (utf8.empty()) return std::nullopt;
+    const UChar32 codePoint = takeCodePoint(utf8);
+    return codePoint < 0 ? U'\uFFFD' : static_cast<char32_t>(codePoint);
+}
+
+std::vector<std::string_view> splitCodePoints(std::string_view utf8)
+{
+    std::vector<std::string_view> pieces;
+    std::string_view rest = utf8;
+    while (!rest.empty()) {
+        const std::size_t start = utf8.size() - rest.size();
+        takeCodePoint(rest);
+        pieces.push_back(utf8.substr(start, utf8.size() - rest.size() - start));
+    }
+    return pieces;
 }
 
 bool isWhiteSpace(char32_t codePoint) noexcept

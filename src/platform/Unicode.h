@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 // Unicode helpers over UTF-8 text, on ICU. Grapheme clusters are in GraphemeBreaker.h.
 namespace orvane::platform {
@@ -14,6 +17,17 @@ namespace orvane::platform {
 // every character outside the Basic Multilingual Plane, one for every other. Each ill-formed
 // sequence counts as one U+FFFD.
 [[nodiscard]] std::size_t utf16Length(std::string_view utf8) noexcept;
+
+// The UTF-16 code units of `utf8`; each ill-formed sequence becomes one U+FFFD.
+[[nodiscard]] std::u16string toUtf16(std::string_view utf8);
+
+// The first code point of `utf8`: U+FFFD when the text begins with an ill-formed sequence,
+// nullopt for an empty text.
+[[nodiscard]] std::optional<char32_t> firstCodePoint(std::string_view utf8) noexcept;
+
+// `utf8` cut between its code points: views of `utf8`, in order, one per code point (or per
+// ill-formed sequence, which reads as one U+FFFD). "e\u0301" gives "e" and "\u0301".
+[[nodiscard]] std::vector<std::string_view> splitCodePoints(std::string_view utf8);
 
 // The Unicode White_Space property. It is exactly the set of Foundation's
 // `.whitespacesAndNewlines`: the separators (general category Z*), U+0009...U+000D and U+0085.

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -22,8 +23,9 @@ struct OpenConfiguration {
     std::vector<std::string> arguments;
 };
 
-// The desktop's workspace: the running applications, opening applications, showing files in the
-// file viewer, and ejecting volumes. Main thread only, except where an operation says otherwise.
+// The desktop's workspace: the running applications and which one is in front, opening
+// applications, showing files in the file viewer, and ejecting volumes. Main thread only, except
+// where an operation says otherwise.
 class Workspace {
 public:
     // The answer to openApplication: the application that was started (or reached), or an error.
@@ -34,6 +36,12 @@ public:
 
     // The identifier of this program's own process.
     [[nodiscard]] virtual ProcessIdentifier currentProcessIdentifier() const = 0;
+
+    // The process of the frontmost application, the one that receives keyboard input (on X11 the
+    // owner of the active window); nullopt when no application is in front. Any thread: typing
+    // asks afresh before every chunk it posts from a background executor, so adapters make this
+    // one query safe to call concurrently with the main thread.
+    [[nodiscard]] virtual std::optional<ProcessIdentifier> frontmostApplicationProcessIdentifier() const = 0;
 
     // Every running application whose bundle has the identifier `bundleIdentifier`, this process
     // included when it matches.

@@ -62,10 +62,13 @@ public:
                         log->add("captureFactory");
                         return capture;
                     },
-                .streamingSessions = sessions.factory(),
+                .streamingSessions = streamingSessionFactory(),
             },
             executor, std::make_shared<orvane::testing::KeyStringTables>());
     }
+
+    // How the controller makes streaming sessions: fakes, unless a fixture makes real ones.
+    virtual StreamingSessionFactory streamingSessionFactory() { return sessions.factory(); }
 
     // Every dictation ends and every task finishes, so nothing is left suspended.
     void TearDown() override

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <gmock/gmock.h>
+
 #include <string>
 
 namespace orvane::platform {
@@ -38,6 +40,38 @@ TEST(Unicode, CountsUtf16CodeUnits)
     EXPECT_EQ(utf16Length("a😀b"), 4u);
     EXPECT_EQ(utf16Length("👨‍👩‍👧"), 8u);
     EXPECT_EQ(utf16Length("a\xFF" "b"), 3u); // U+FFFD in place of the bad byte
+}
+
+TEST(Unicode, ConvertsToUtf16CodeUnits)
+{
+    EXPECT_EQ(toUtf16(""), u"");
+    EXPECT_EQ(toUtf16("aé日"), u"aé日");
+    EXPECT_EQ(toUtf16("😀x"), u"\xD83D\xDE00x");
+    EXPECT_EQ(toUtf16("e\u0301"), u"e\u0301");
+    EXPECT_EQ(toUtf16("a\xFF" "b"), u"a\uFFFDb");
+    EXPECT_EQ(toUtf16("\xE3\x81"), u"\uFFFD") << "a sequence cut short is one replacement";
+    for (const std::string text : {"", "abc", "日本", "👨‍👩‍👧", "a\xFF" "b"}) {
+        EXPECT_EQ(toUtf16(text).size(), utf16Length(text)) << text;
+    }
+}
+
+TEST(Unicode, ReadsTheFirstCodePoint)
+{
+    EXPECT_EQ(firstCodePoint(""), std::nullopt);
+    EXPECT_EQ(firstCodePoint("abc"), U'a');
+    EXPECT_EQ(firstCodePoint("\u3000x"), U'\u3000');
+    EXPECT_EQ(firstCodePoint("😀"), U'😀');
+    EXPECT_EQ(firstCodePoint(" \u0301"), U' ');
+    EXPECT_EQ(firstCodePoint("\x80" "a"), U'\uFFFD');
+}
+
+TEST(Unicode, SplitsBetweenCodePoints)
+{
+    using ::testing::ElementsAre;
+    EXPECT_THAT(splitCodePoints(""), ElementsAre());
+    EXPECT_THAT(splitCodePoints("e\u0301日😀"), ElementsAre("e", "\u0301", "日", "😀"));
+    EXPECT_THAT(splitCodePoints("👨‍👩"), ElementsAre("👨", "\u200D", "👩"));
+    EXPECT_THAT(splitCodePoints("a\xFF\xE3\x81" "b"), ElementsAre("a", "\xFF", "\xE3\x81", "b"));
 }
 
 TEST(Unicode, WhiteSpaceIsTheUnicodeProperty)

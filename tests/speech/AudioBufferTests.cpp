@@ -10,6 +10,10 @@
 namespace orvane::speech {
 namespace {
 
+using platform::AudioFormat;
+using platform::PcmBlock;
+using platform::SampleType;
+
 TEST(AudioFormat, DescribesThePlaneLayout)
 {
     const AudioFormat stereoInterleaved{48000, 2, SampleType::float32, true};

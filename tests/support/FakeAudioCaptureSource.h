@@ -18,7 +18,7 @@ namespace orvane::testing {
 // A 16 kHz mono float buffer holding `samples`.
 inline speech::AudioBuffer monoBuffer(const std::vector<float>& samples, double sampleRate = 16000)
 {
-    return speech::AudioBuffer(speech::PcmBlock::fromInterleaved<float>(sampleRate, 1, std::span(samples)));
+    return speech::AudioBuffer(platform::PcmBlock::fromInterleaved<float>(sampleRate, 1, std::span(samples)));
 }
 
 // A capture source driven by the test: it delivers the buffers and levels the test gives it,

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -20,11 +21,24 @@ class FakePasteboard final : public platform::Pasteboard {
 public:
     static constexpr std::string_view plainTextType = "text/plain;charset=utf-8";
 
-    [[nodiscard]] std::int64_t changeCount() const override { return changeCount_; }
-    [[nodiscard]] std::size_t itemCount() const override { return items_.size(); }
+    // Called at the start of every operation of the port, e.g. to check the thread or executor
+    // the pasteboard is used on.
+    std::function<void()> onAccess;
+
+    [[nodiscard]] std::int64_t changeCount() const override
+    {
+        accessed();
+        return changeCount_;
+    }
+    [[nodiscard]] std::size_t itemCount() const override
+    {
+        accessed();
+        return items_.size();
+    }
 
     [[nodiscard]] std::vector<std::string> types(std::size_t index) const override
     {
+        accessed();
         std::vector<std::string> types;
         if (index < items_.size()) {
             for (const auto& [type, data] : items_[index]) types.push_back(type);
@@ -34,6 +48,7 @@ public:
 
     [[nodiscard]] std::optional<Data> data(std::size_t index, std::string_view type) const override
     {
+        accessed();
         if (index >= items_.size() || unreadable_.count({index, std::string(type)}) != 0) return std::nullopt;
         const auto found = items_[index].find(type);
         if (found == items_[index].end()) return std::nullopt;
@@ -42,6 +57,7 @@ public:
 
     void clearContents() override
     {
+        accessed();
         items_.clear();
         unreadable_.clear();
         ++changeCount_;
@@ -49,6 +65,7 @@ public:
 
     void setString(std::string_view text) override
     {
+        accessed();
         if (items_.empty()) items_.emplace_back();
         items_.front()[std::string(plainTextType)] = Data(text.begin(), text.end());
         ++changeCount_;
@@ -56,6 +73,7 @@ public:
 
     void writeItems(const std::vector<Item>& items) override
     {
+        accessed();
         items_.insert(items_.end(), items.begin(), items.end());
         ++changeCount_;
     }
@@ -84,6 +102,11 @@ public:
     static Data bytes(std::string_view text) { return Data(text.begin(), text.end()); }
 
 private:
+    void accessed() const
+    {
+        if (onAccess) onAccess();
+    }
+
     std::vector<Item> items_;
     std::set<std::pair<std::size_t, std::string>> unreadable_;
     std::int64_t changeCount_ = 0;

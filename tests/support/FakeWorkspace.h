@@ -3,6 +3,7 @@
 #include "async/Executor.h"
 #include "platform/Workspace.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -77,6 +78,10 @@ public:
     };
 
     platform::ProcessIdentifier currentProcess = 100;
+    // The process of the application in front; none: no application is.
+    std::optional<platform::ProcessIdentifier> frontmostProcess;
+    // Called at every query of the frontmost application, e.g. to check where it is asked.
+    std::function<void()> onFrontmostQuery;
     std::vector<std::shared_ptr<FakeRunningApplication>> applications;
 
     // The answer to openApplication, given at once unless `holdOpenAnswers` is set (then it is
@@ -92,6 +97,12 @@ public:
     std::vector<std::filesystem::path> trashedItems;
 
     platform::ProcessIdentifier currentProcessIdentifier() const override { return currentProcess; }
+
+    std::optional<platform::ProcessIdentifier> frontmostApplicationProcessIdentifier() const override
+    {
+        if (onFrontmostQuery) onFrontmostQuery();
+        return frontmostProcess;
+    }
 
     std::vector<std::shared_ptr<platform::RunningApplication>> runningApplications(
         std::string_view bundleIdentifier) const override

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace orvane::speech {
+namespace orvane::platform {
 
 // How one sample is stored.
 enum class SampleType {
@@ -34,4 +34,4 @@ struct AudioFormat {
     [[nodiscard]] std::size_t stride() const noexcept;
 };
 
-} // namespace orvane::speech
+} // namespace orvane::platform

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "speech/AudioFormat.h"
+#include "platform/AudioFormat.h"
 
 #include <concepts>
 #include <cstddef>
@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-namespace orvane::speech {
+namespace orvane::platform {
 
 template <typename T>
 concept PcmSample = std::same_as<T, float> || std::same_as<T, std::int16_t>;
@@ -89,4 +89,4 @@ std::span<const T> PcmBlock::plane(std::size_t index) const
         .subspan(planeOffset(index), frameLength_ * format_.stride());
 }
 
-} // namespace orvane::speech
+} // namespace orvane::platform

@@ -1,9 +1,9 @@
-#include "speech/PcmBlock.h"
+#include "platform/PcmBlock.h"
 
 #include <limits>
 #include <stdexcept>
 
-namespace orvane::speech {
+namespace orvane::platform {
 
 namespace {
 
@@ -43,4 +43,4 @@ void PcmBlock::checkPlaneAccess(SampleType requested, std::size_t index) const
     if (index >= format_.planeCount()) throw std::out_of_range("PcmBlock: no such plane");
 }
 
-} // namespace orvane::speech
+} // namespace orvane::platform

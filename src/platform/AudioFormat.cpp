@@ -1,8 +1,8 @@
-#include "speech/AudioFormat.h"
+#include "platform/AudioFormat.h"
 
 #include <cmath>
 
-namespace orvane::speech {
+namespace orvane::platform {
 
 bool AudioFormat::isValid() const noexcept
 {
@@ -30,4 +30,4 @@ std::size_t AudioFormat::stride() const noexcept
     return isInterleaved ? channelCount : 1;
 }
 
-} // namespace orvane::speech
+} // namespace orvane::platform

@@ -1,0 +1,121 @@
+#include "filler/FillerRemovalSettingsStore.h"
+
+#include "filler/FillerRemovalDefaults.h"
+#include "filler/FillerRemovalTextProcessor.h"
+#include "filler/UserDefaultsFillerRemovalConfigurationProvider.h"
+#include "platform/Unicode.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace orvane::filler {
+
+namespace {
+
+using Storage = UserDefaultsFillerRemovalConfigurationProvider;
+
+const std::shared_ptr<platform::UserDefaults>& required(const std::shared_ptr<platform::UserDefaults>& defaults)
+{
+    if (!defaults) throw std::invalid_argument("FillerRemovalSettingsStore: no user-defaults store");
+    return defaults;
+}
+
+const ContextualFillerJudging& required(const std::shared_ptr<const ContextualFillerJudging>& judge)
+{
+    if (!judge) throw std::invalid_argument("FillerRemovalSettingsStore: no contextual judge");
+    return *judge;
+}
+
+} // namespace
+
+FillerRemovalSettingsStore::FillerRemovalSettingsStore(std::shared_ptr<platform::UserDefaults> defaults,
+                                                       std::shared_ptr<const ContextualFillerJudging> judge)
+    : defaults_(required(defaults)),
+      contextualJudge_(std::move(judge)),
+      assistantStatus_(required(contextualJudge_).assistantStatus())
+{
+    auto configuration = Storage::load(*defaults_);
+    isEnabled_.set(configuration.isEnabled);
+    entries_.set(std::move(configuration.entries));
+}
+
+async::Subscription FillerRemovalSettingsStore::observeIsEnabled(std::function<void(const bool&)> observer)
+{
+    return isEnabled_.observe(std::move(observer));
+}
+
+async::Subscription FillerRemovalSettingsStore::observeEntries(
+    std::function<void(const std::vector<FillerEntry>&)> observer)
+{
+    return entries_.observe(std::move(observer));
+}
+
+async::Subscription FillerRemovalSettingsStore::observeAssistantStatus(
+    std::function<void(const FillerAssistantStatus&)> observer)
+{
+    return assistantStatus_.observe(std::move(observer));
+}
+
+void FillerRemovalSettingsStore::setIsEnabled(bool isEnabled)
+{
+    isEnabled_.set(isEnabled);
+    save();
+}
+
+void FillerRemovalSettingsStore::setEntries(std::vector<FillerEntry> entries)
+{
+    entries_.set(std::move(entries));
+    save();
+}
+
+void FillerRemovalSettingsStore::addEntry(std::string_view text, FillerRemovalMode mode)
+{
+    if (!platform::isValidUtf8(text)) return;
+    const std::string trimmed(platform::trimmingWhitespaceAndNewlines(text));
+    if (trimmed.empty()) return;
+
+    const std::string word = FillerRemovalTextProcessor::normalizedText(trimmed);
+    std::vector<FillerEntry> entries = entries_.get();
+    std::erase_if(entries, [&](const FillerEntry& entry) {
+        return FillerRemovalTextProcessor::normalizedText(entry.text) == word;
+    });
+    setEntries(entries);
+
+    entries.push_back({platform::Uuid::random(), trimmed, mode});
+    setEntries(std::move(entries));
+}
+
+void FillerRemovalSettingsStore::removeEntry(const platform::Uuid& id)
+{
+    std::vector<FillerEntry> entries = entries_.get();
+    std::erase_if(entries, [&](const FillerEntry& entry) { return entry.id == id; });
+    setEntries(std::move(entries));
+}
+
+void FillerRemovalSettingsStore::updateMode(const platform::Uuid& id, FillerRemovalMode mode)
+{
+    std::vector<FillerEntry> entries = entries_.get();
+    const auto found = std::find_if(entries.begin(), entries.end(), [&](const FillerEntry& e) { return e.id == id; });
+    if (found == entries.end()) return;
+    found->mode = mode;
+    setEntries(std::move(entries));
+}
+
+void FillerRemovalSettingsStore::resetEntries()
+{
+    setEntries(FillerRemovalDefaults::entries());
+}
+
+void FillerRemovalSettingsStore::refreshAssistantStatus()
+{
+    assistantStatus_.set(contextualJudge_->assistantStatus());
+}
+
+void FillerRemovalSettingsStore::save()
+{
+    Storage::save(isEnabled_.get(), entries_.get(), *defaults_);
+}
+
+} // namespace orvane::filler

@@ -1,0 +1,75 @@
+#include "filler/HybridFillerRemover.h"
+
+#include "async/Timeout.h"
+#include "filler/FillerRemovalError.h"
+#include "filler/FillerRemovalTextProcessor.h"
+#include "platform/Unicode.h"
+
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace orvane::filler {
+
+HybridFillerRemover::HybridFillerRemover(std::shared_ptr<const FillerRemovalConfigurationProviding> configurationProvider,
+                                         std::shared_ptr<ContextualFillerJudging> contextualJudge,
+                                         std::shared_ptr<const platform::WordTokenizer> tokenizer,
+                                         async::Duration judgmentTimeout)
+    : configurationProvider_(std::move(configurationProvider)),
+      contextualJudge_(std::move(contextualJudge)),
+      tokenizer_(std::move(tokenizer)),
+      judgmentTimeout_(judgmentTimeout)
+{
+    if (!configurationProvider_ || !contextualJudge_ || !tokenizer_)
+        throw std::invalid_argument("HybridFillerRemover: missing collaborator");
+}
+
+async::Task<FillerRemovalResult> HybridFillerRemover::removeFillers(std::string text)
+{
+    return remove(configurationProvider_, contextualJudge_, tokenizer_, judgmentTimeout_, std::move(text));
+}
+
+async::Task<FillerRemovalResult> HybridFillerRemover::remove(
+    std::shared_ptr<const FillerRemovalConfigurationProviding> provider, std::shared_ptr<ContextualFillerJudging> judge,
+    std::shared_ptr<const platform::WordTokenizer> tokenizer, async::Duration judgmentTimeout, std::string text)
+{
+    const FillerRemovalConfiguration configuration = provider->loadConfiguration();
+    if (!configuration.isEnabled || !platform::isValidUtf8(text)) co_return FillerRemovalResult{std::move(text), false, false};
+
+    const auto fillers =
+        FillerRemovalTextProcessor::findOccurrences(text, configuration.entries, FillerRemovalMode::always, *tokenizer);
+    FillerRemovalResult first = FillerRemovalTextProcessor::removeOccurrences(fillers, text);
+
+    std::vector<FillerOccurrence> candidates = FillerRemovalTextProcessor::findOccurrences(
+        first.text, configuration.entries, FillerRemovalMode::contextual, *tokenizer);
+    std::erase_if(candidates, [](const FillerOccurrence& occurrence) { return occurrence.adjacentDuplicate; });
+    if (candidates.empty() || !judge->assistantStatus().isAvailable()) co_return first;
+
+    std::vector<ContextualFillerRequest> requests;
+    requests.reserve(candidates.size());
+    for (const auto& candidate : candidates) requests.push_back({candidate.id, candidate.text, candidate.context});
+
+    // A named task rather than a temporary in the co_await expression: g++ 12 destroys such
+    // temporaries twice.
+    auto judgment = async::withTimeout(
+        judgmentTimeout, [judge, requests = std::move(requests)]() { return judge->judge(requests); },
+        FillerRemovalError::timedOut);
+    ContextualFillerJudgments judgments;
+    try {
+        judgments = co_await std::move(judgment);
+    } catch (...) {
+        // Late, failed or doubtful: every contextual word stays.
+        co_return first;
+    }
+
+    std::erase_if(candidates, [&](const FillerOccurrence& candidate) {
+        const auto verdict = judgments.find(candidate.id);
+        return verdict == judgments.end() || !verdict->second;
+    });
+    FillerRemovalResult second = FillerRemovalTextProcessor::removeOccurrences(candidates, first.text);
+    second.leadingWhitespaceWasRemoved = second.leadingWhitespaceWasRemoved || first.leadingWhitespaceWasRemoved;
+    second.trailingWhitespaceWasRemoved = second.trailingWhitespaceWasRemoved || first.trailingWhitespaceWasRemoved;
+    co_return second;
+}
+
+} // namespace orvane::filler

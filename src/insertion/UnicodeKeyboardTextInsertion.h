@@ -1,0 +1,71 @@
+#pragma once
+
+#include "async/Executor.h"
+#include "platform/Accessibility.h"
+#include "platform/KeyboardEventPoster.h"
+#include "platform/Workspace.h"
+#include "speech/TextInsertionMethod.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvane::insertion {
+
+// Streaming timing's insertion: puts text where the keyboard focus is without touching the
+// pasteboard. It first asks the focused element, through the accessibility service, to replace
+// its selection with the text; when the element does not take it, it types the text as keyboard
+// events that carry Unicode strings instead of key codes, in chunks of at most 20 UTF-16 units,
+// with a short pause after each. Every event carries `platform::ownEventMarker`, so the
+// program's own shortcut monitor ignores it.
+//
+// `insert` is called from tasks on the main thread; the work, accessibility calls and posting
+// included, runs on the background executor, and the caller resumes on its own executor.
+// Fails with TextInsertionError::accessibilityPermissionDenied when the process is not
+// trusted (nothing is asked or posted), TextInsertionError::eventCreationFailed when the event
+// source or an event cannot be made (chunks already posted stay posted), or the cancellation
+// error when the calling task is cancelled while typing (the rest is not posted).
+class UnicodeKeyboardTextInsertion final : public speech::TextInsertionMethod {
+public:
+    static constexpr const char* identifierValue = "unicode-keyboard-events";
+    // The longest Unicode string put on one key event, in UTF-16 code units.
+    static constexpr std::size_t maximumChunkLength = 20;
+    // The gap between the key-up of one chunk and the key-down of the next, which gives the
+    // target application time to take each chunk in.
+    static constexpr std::chrono::milliseconds pauseAfterChunk{2};
+    // The key of every event; the Unicode string replaces the character it would produce.
+    static constexpr std::uint16_t virtualKeyCode = 0;
+
+    // The services and the executor must outlive the insertion and its calls.
+    UnicodeKeyboardTextInsertion(platform::Accessibility& accessibility, platform::KeyboardEventPoster& events,
+                                 const platform::Workspace& workspace, async::Executor& background);
+
+    [[nodiscard]] std::string identifier() const override { return identifierValue; }
+
+    // Inserts `text` (UTF-8). An empty text changes nothing: not even a selection is replaced.
+    async::Task<void> insert(std::string text) override;
+
+    // `text` cut into chunks of at most `limit` UTF-16 code units, in order, none empty, whose
+    // concatenation is `text`. Chunks end between characters (grapheme clusters); only a
+    // character longer than `limit` by itself (a very long emoji or combining sequence) is cut,
+    // between its code points, and then shares no chunk with other characters. Throws
+    // std::invalid_argument for a limit below 2, which could not hold every code point.
+    [[nodiscard]] static std::vector<std::string> chunks(std::string_view text, std::size_t limit);
+
+private:
+    async::Task<void> insertInBackground(std::string text);
+    // The accessibility attempt: true when the focused element took the text.
+    [[nodiscard]] bool replaceSelectedText(std::string_view text);
+    // The keyboard path.
+    async::Task<void> typeText(std::string text);
+
+    platform::Accessibility& accessibility_;
+    platform::KeyboardEventPoster& events_;
+    const platform::Workspace& workspace_;
+    async::Executor& background_;
+};
+
+} // namespace orvane::insertion

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "async/AsyncChannel.h"
+#include "async/Executor.h"
+#include "platform/AudioDevices.h"
+#include "platform/AudioEngine.h"
+#include "platform/SystemPermissions.h"
+#include "platform/UserDefaults.h"
+#include "speech/AudioCaptureSource.h"
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace orvane::speech {
+
+// The microphone as a capture source for one dictation: checks the permission, routes the audio
+// engine to the chosen microphone (or the default input), taps the input in blocks of 2048
+// frames, hands every block on through an unbounded stream, and reports the input level at most
+// 30 times a second.
+//
+// Used once: after `stop` a later `start` fails with the cancellation error. The audio thread
+// and the callers share a small state under one lock that is held for field access only, never
+// while the level handler runs, the engine starts or stops, or the stream ends. The tap holds
+// that state, not the capture, so the last reference to a capture is never dropped on the
+// audio thread; dropping it stops the capture.
+class MicrophoneCapture final : public AudioCaptureSource {
+public:
+    static constexpr std::size_t tapFrames = 2048;
+    // Level updates are capped at 30 a second whatever the block rate.
+    static constexpr std::chrono::nanoseconds levelInterval = std::chrono::nanoseconds(std::chrono::seconds(1)) / 30;
+
+    struct Collaborators {
+        // Made for this capture; its input is tapped.
+        std::unique_ptr<platform::AudioEngine> audioEngine;
+        std::shared_ptr<const platform::AudioDevices> devices;
+        std::shared_ptr<platform::SystemPermissions> permissions;
+        // Where the chosen microphone is kept ("input.microphone.uid").
+        std::shared_ptr<const platform::UserDefaults> defaults;
+    };
+
+    // Throws std::invalid_argument when a collaborator is missing. `clock` (the main executor)
+    // gives the time of the level throttle and must outlive the capture.
+    MicrophoneCapture(Collaborators collaborators, const async::Executor& clock);
+    ~MicrophoneCapture() override;
+
+    // Fails with MicrophoneCaptureError::permissionDenied or ::inputFormatUnavailable, with the
+    // engine's start error, or with the cancellation error when `stop` came before or during it.
+    async::Task<AudioStream> start() override;
+    void setAudioLevelHandler(LevelHandler handler) override;
+    void stop() override;
+
+private:
+    struct State {
+        std::optional<async::AsyncChannel<AudioBuffer>> continuation;
+        std::shared_ptr<const LevelHandler> audioLevelHandler;
+        bool isRunning = false;
+        bool stopRequested = false;
+        // When a level was last delivered; nothing means the next block delivers one at once.
+        std::optional<async::TimePoint> lastAudioLevelTime;
+    };
+    // What the audio thread and the callers share.
+    struct Shared {
+        explicit Shared(const async::Executor& clock_) : clock(&clock_) {}
+        const async::Executor* clock;
+        std::mutex lock;
+        State state;
+    };
+
+    [[nodiscard]] async::Task<bool> microphoneAccessGranted() const;
+    // The engine routed to the stored choice when it is present; throws inputFormatUnavailable.
+    void routeToChosenDevice();
+    static void handleBlock(Shared& shared, const async::AsyncChannel<AudioBuffer>& continuation,
+                            std::shared_ptr<const platform::PcmBlock> block);
+
+    const std::unique_ptr<platform::AudioEngine> engine_;
+    const std::shared_ptr<const platform::AudioDevices> devices_;
+    const std::shared_ptr<platform::SystemPermissions> permissions_;
+    const std::shared_ptr<const platform::UserDefaults> defaults_;
+    const std::shared_ptr<Shared> shared_;
+};
+
+} // namespace orvane::speech

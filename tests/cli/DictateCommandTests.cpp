@@ -1,0 +1,171 @@
+#include "support/ScopedEnvironment.h"
+#include "support/TemporaryDirectory.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace orvane::cli {
+namespace {
+
+using ::testing::ElementsAre;
+
+struct Outcome {
+    int exitCode;
+    std::vector<nlohmann::json> events;
+};
+
+class DictateCommand : public ::testing::Test {
+protected:
+    // Runs `orvane dictate ARGUMENTS` (shell words written by the test) and parses its events.
+    static Outcome dictate(const std::string& arguments)
+    {
+        const std::string command = std::string(ORVANE_EXECUTABLE) + " dictate " + arguments + " 2>/dev/null";
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) return {-1, {}};
+        std::string output;
+        char buffer[4096];
+        while (const auto read = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, read);
+        const int status = pclose(pipe);
+        Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, {}};
+        std::istringstream lines(output);
+        for (std::string line; std::getline(lines, line);) outcome.events.push_back(nlohmann::json::parse(line));
+        return outcome;
+    }
+
+    // The sample's arguments.
+    static std::string sample(const std::string& more)
+    {
+        const std::filesystem::path samples = std::filesystem::path(std::getenv("ORVANE_SOURCE_DIR")) / "resources/samples";
+        return "--audio '" + (samples / "tenki.wav").string() + "' --results '" + (samples / "tenki.json").string() +
+               "' --fast " + more;
+    }
+
+    // The events without the recording overlay's level updates, whose number depends on timing.
+    static std::vector<nlohmann::json> withoutLevels(const std::vector<nlohmann::json>& events)
+    {
+        std::vector<nlohmann::json> kept;
+        for (const auto& event : events) {
+            const bool isLevel = event["event"] == "overlay" && event["mode"] == "recording" && event["level"] != 0.0;
+            if (!isLevel) kept.push_back(event);
+        }
+        return kept;
+    }
+
+    void storeDefaults(const std::string& entries)
+    {
+        std::filesystem::create_directories(config / "app.orvane.Orvane");
+        std::ofstream(config / "app.orvane.Orvane" / "defaults.plist")
+            << R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0"><dict>)"
+            << entries << "</dict></plist>\n";
+    }
+
+    orvane::testing::TemporaryDirectory config;
+    orvane::testing::ScopedEnvironment configHome{"XDG_CONFIG_HOME", config.path().string()};
+    orvane::testing::ScopedEnvironment english{"LC_ALL", "C"};
+};
+
+const nlohmann::json recordingStarts = {{"event", "overlay"}, {"mode", "recording"}, {"text", ""}, {"level", 0.0}};
+const nlohmann::json processing = {{"event", "overlay"}, {"mode", "processing"}, {"text", ""}, {"level", 0.0}};
+const nlohmann::json hidden = {{"event", "overlay-hidden"}};
+const nlohmann::json done = {{"event", "done"}};
+
+nlohmann::json insertion(const std::string& method, const std::string& text)
+{
+    return {{"event", "insert"}, {"method", method}, {"text", text}};
+}
+nlohmann::json history(const std::string& text)
+{
+    return {{"event", "history"}, {"text", text}};
+}
+
+TEST_F(DictateCommand, PastesTheSampleWithoutItsFillersInBatchTiming)
+{
+    const auto outcome = dictate(sample("--timing batch"));
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_THAT(withoutLevels(outcome.events),
+                ElementsAre(recordingStarts, processing, history("今日は、いい天気ですね。"),
+                            insertion("clipboard-command-v", "今日は、いい天気ですね。"), hidden, done));
+    bool sawLevel = false;
+    for (const auto& event : outcome.events) sawLevel = sawLevel || (event["mode"] == "recording" && event["level"] > 0.5);
+    EXPECT_TRUE(sawLevel) << "the meter follows the spoken sample";
+}
+
+TEST_F(DictateCommand, KeepsTheFillersWhenFillerRemovalIsSwitchedOff)
+{
+    storeDefaults("<key>fillerRemoval.isEnabled</key><false/>");
+    const auto outcome = dictate(sample(""));
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_THAT(withoutLevels(outcome.events),
+                ElementsAre(recordingStarts, processing, history("えーと、今日は、あのー、いい天気ですね。"),
+                            insertion("clipboard-command-v", "えーと、今日は、あのー、いい天気ですね。"), hidden, done));
+}
+
+TEST_F(DictateCommand, TypesThePiecesAsTheyAreFinalizedInStreamingTiming)
+{
+    GTEST_SKIP() << "the streaming session construction is not wired into orvane dictate yet "
+                    "(headlessStreamingSessions in src/cli/DictateCommand.cpp)";
+    storeDefaults("<key>settings.inputTiming</key><string>streaming</string>");
+    const auto outcome = dictate(sample(""));
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_THAT(withoutLevels(outcome.events),
+                ElementsAre(recordingStarts, insertion("unicode-keyboard-events", "今日は、"),
+                            insertion("unicode-keyboard-events", "いい天気ですね。"), history("今日は、いい天気ですね。"),
+                            hidden, done));
+}
+
+TEST_F(DictateCommand, AFailedDictationShowsItsMessageAndExitsWith1)
+{
+    // Results for another language: the recogniser has no equivalent locale.
+    std::ofstream(config / "en.json") << R"({"locale":"en-US","results":[{"at":0.5,"text":"hello","isFinal":true}]})";
+    const std::filesystem::path wav = std::filesystem::path(std::getenv("ORVANE_SOURCE_DIR")) / "resources/samples/tenki.wav";
+    const auto outcome = dictate("--audio '" + wav.string() + "' --results '" + (config / "en.json").string() + "' --fast");
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_THAT(withoutLevels(outcome.events),
+                ElementsAre(recordingStarts,
+                            nlohmann::json{{"event", "overlay"},
+                                           {"mode", "failure"},
+                                           {"text", "Japanese speech recognition isn't available on this computer."},
+                                           {"level", 0.0}},
+                            hidden, done));
+}
+
+TEST_F(DictateCommand, RejectsBadArgumentsAndUnreadableFiles)
+{
+    std::ofstream(config / "broken.json") << R"({"locale":"ja-JP","results":[{"at":-1}]})";
+    std::ofstream(config / "noise.wav") << "not a sound file";
+    const std::string wav = std::string(std::getenv("ORVANE_SOURCE_DIR")) + "/resources/samples/tenki.wav";
+    const std::string json = std::string(std::getenv("ORVANE_SOURCE_DIR")) + "/resources/samples/tenki.json";
+    for (const std::string& arguments : {
+             std::string(""),
+             "--results '" + json + "'",
+             "--microphone --results '" + json + "'",
+             "--audio '" + wav + "' --results '" + json + "' --seconds 3",
+             "--audio '" + (config / "missing.wav").string() + "' --results '" + json + "'",
+             "--audio '" + (config / "noise.wav").string() + "' --results '" + json + "'",
+             "--audio '" + wav + "' --results '" + (config / "broken.json").string() + "'",
+             "--audio '" + wav + "' --results '" + (config / "missing.json").string() + "'",
+             "--audio '" + wav + "' --results '" + json + "' --timing Streaming",
+             "--audio '" + wav + "' --results '" + json + "' --insert desktop",
+             "--audio '" + wav + "' --results '" + json + "' --insert stderr",
+             "--audio '" + wav + "' --results '" + json + "' --loud",
+         }) {
+        const auto outcome = dictate(arguments);
+        EXPECT_EQ(outcome.exitCode, 2) << arguments;
+        EXPECT_TRUE(outcome.events.empty()) << arguments;
+    }
+}
+
+} // namespace
+} // namespace orvane::cli

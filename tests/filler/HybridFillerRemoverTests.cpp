@@ -1,0 +1,164 @@
+#include "FillerPrinters.h"
+#include "ScriptedContextualFillerJudge.h"
+#include "async/ManualExecutor.h"
+#include "async/Spawn.h"
+#include "filler/FillerRemovalDefaults.h"
+#include "filler/FillerRemovalError.h"
+#include "filler/HybridFillerRemover.h"
+#include "filler/UserDefaultsFillerRemovalConfigurationProvider.h"
+#include "platform/InMemoryUserDefaults.h"
+#include "platform/LanguageModelError.h"
+#include "platform/linux/MecabWordTokenizer.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace orvane::filler {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ScriptedContextualFillerJudge;
+
+class HybridFillerRemoverTest : public ::testing::Test {
+protected:
+    static std::shared_ptr<const platform::WordTokenizer> tokenizer()
+    {
+        static const auto shared = std::make_shared<const platform::MecabWordTokenizer>();
+        return shared;
+    }
+
+    // Starts removeFillers(text) on the executor and runs what is due without moving time.
+    async::TaskHandle<FillerRemovalResult> start(std::string text)
+    {
+        auto handle = async::spawn(executor, remover.removeFillers(std::move(text)));
+        executor.runUntilIdle();
+        return handle;
+    }
+
+    FillerRemovalResult removeNow(std::string text)
+    {
+        auto handle = start(std::move(text));
+        EXPECT_TRUE(handle.isDone());
+        return handle.get();
+    }
+
+    async::ManualExecutor executor;
+    std::shared_ptr<platform::InMemoryUserDefaults> defaults = std::make_shared<platform::InMemoryUserDefaults>();
+    std::shared_ptr<ScriptedContextualFillerJudge> judge = std::make_shared<ScriptedContextualFillerJudge>();
+    HybridFillerRemover remover{std::make_shared<UserDefaultsFillerRemovalConfigurationProvider>(defaults), judge,
+                                tokenizer(), 1s};
+};
+
+const std::string meetingText = "えーと、その、明日の会議ですが";
+const FillerRemovalResult meetingWithoutAlways{"その、明日の会議ですが", false, false};
+const FillerRemovalResult meetingWithoutBoth{"明日の会議ですが", false, false};
+
+TEST_F(HybridFillerRemoverTest, LeavesTheTextAloneWhenSwitchedOff)
+{
+    UserDefaultsFillerRemovalConfigurationProvider::save(false, FillerRemovalDefaults::entries(), *defaults);
+    EXPECT_EQ(removeNow("えー、今日は"), (FillerRemovalResult{"えー、今日は", false, false}));
+    EXPECT_TRUE(judge->log->calls.empty());
+}
+
+TEST_F(HybridFillerRemoverTest, RemovesTheContextualCandidatesTheJudgeConfirms)
+{
+    judge->outcome = ContextualFillerJudgments{{1, true}};
+    EXPECT_EQ(removeNow(meetingText), meetingWithoutBoth);
+    // Asked about the candidate as it stands in the text the `always` pass left.
+    ASSERT_EQ(judge->log->calls.size(), 1u);
+    EXPECT_EQ(judge->log->calls[0],
+              (std::vector<ContextualFillerRequest>{{1, "その", "<target>その</target>、明日の会議ですが"}}));
+}
+
+TEST_F(HybridFillerRemoverTest, KeepsEveryCandidateWhenTheJudgmentFails)
+{
+    using platform::LanguageModelError;
+    const std::variant<ContextualFillerJudgments, std::error_code> outcomes[] = {
+        ContextualFillerJudgments{{1, false}},
+        make_error_code(LanguageModelError::serverError),
+        make_error_code(FillerRemovalError::inconsistentJudgment),
+        make_error_code(FillerRemovalError::assistantUnavailable),
+    };
+    for (const auto& outcome : outcomes) {
+        judge->outcome = outcome;
+        EXPECT_EQ(removeNow(meetingText), meetingWithoutAlways) << outcome.index();
+    }
+    EXPECT_EQ(judge->log->calls.size(), std::size(outcomes));
+}
+
+TEST_F(HybridFillerRemoverTest, GivesUpOnTheJudgeAtTheTimeLimitAndCancelsItsTask)
+{
+    judge->outcome = ContextualFillerJudgments{{1, true}};
+    judge->delay = 3s;
+    auto handle = start(meetingText);
+
+    executor.advance(999ms);
+    EXPECT_FALSE(handle.isDone());
+    executor.advance(1ms);
+    ASSERT_TRUE(handle.isDone());
+    EXPECT_EQ(handle.get(), meetingWithoutAlways);
+    EXPECT_EQ(judge->log->cancelled, 1);
+
+    executor.advance(5s);
+    EXPECT_EQ(judge->log->answered, 0);
+}
+
+TEST_F(HybridFillerRemoverTest, UsesAnAnswerThatComesJustInTime)
+{
+    judge->outcome = ContextualFillerJudgments{{1, true}};
+    judge->delay = 999ms;
+    auto handle = start(meetingText);
+    executor.advance(999ms);
+    ASSERT_TRUE(handle.isDone());
+    EXPECT_EQ(handle.get(), meetingWithoutBoth);
+}
+
+TEST_F(HybridFillerRemoverTest, NeverAsksAboutAWordRepeatedBackToBack)
+{
+    judge->outcome = ContextualFillerJudgments{{1, true}, {2, true}};
+    EXPECT_EQ(removeNow("まあまあですね"), (FillerRemovalResult{"まあまあですね", false, false}));
+    EXPECT_TRUE(judge->log->calls.empty());
+}
+
+TEST_F(HybridFillerRemoverTest, NeverCallsAnUnavailableJudge)
+{
+    judge->status = FillerAssistantStatus::unavailable(FillerAssistantUnavailableReason::deviceNotEligible);
+    judge->outcome = ContextualFillerJudgments{{1, true}};
+    EXPECT_EQ(removeNow(meetingText), meetingWithoutAlways);
+    EXPECT_TRUE(judge->log->calls.empty());
+}
+
+TEST_F(HybridFillerRemoverTest, CleansAlwaysFillersWithoutWaitingForAnything)
+{
+    judge->delay = 3s;
+    EXPECT_EQ(removeNow("えー、今日は晴れです。"), (FillerRemovalResult{"今日は晴れです。", false, false}));
+    EXPECT_TRUE(judge->log->calls.empty());
+}
+
+TEST_F(HybridFillerRemoverTest, CombinesTheWhitespaceFlagsOfBothPasses)
+{
+    // The `always` pass takes the space at the start, the contextual pass the one at the end.
+    judge->outcome = ContextualFillerJudgments{{1, true}};
+    EXPECT_EQ(removeNow("えー 今日は晴れ その"), (FillerRemovalResult{"今日は晴れ", true, true}));
+}
+
+TEST_F(HybridFillerRemoverTest, RemovesOnlyTheConfirmedOfSeveralCandidates)
+{
+    judge->outcome = ContextualFillerJudgments{{1, true}, {2, false}, {3, true}};
+    EXPECT_EQ(removeNow("あの、その件ですが、なんか雨みたい"),
+              (FillerRemovalResult{"その件ですが、雨みたい", false, false}));
+    ASSERT_EQ(judge->log->calls.size(), 1u);
+    EXPECT_EQ(judge->log->calls[0].size(), 3u);
+}
+
+TEST_F(HybridFillerRemoverTest, ReturnsTextThatIsNotUtf8Unchanged)
+{
+    const std::string broken = "えー\xff";
+    EXPECT_EQ(removeNow(broken), (FillerRemovalResult{broken, false, false}));
+}
+
+} // namespace
+} // namespace orvane::filler

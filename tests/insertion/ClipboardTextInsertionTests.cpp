@@ -1,0 +1,180 @@
+#include "InsertionTest.h"
+
+#include "insertion/ClipboardTextInsertion.h"
+#include "platform/KeyboardEvent.h"
+#include "platform/ModifierFlag.h"
+#include "speech/TextInsertionError.h"
+#include "support/FakePasteboard.h"
+
+#include <gmock/gmock.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvane::insertion {
+namespace {
+
+using ::testing::Each;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using testing::FakePasteboard;
+using Posted = testing::FakeKeyboardEventPoster::Posted;
+using Item = platform::Pasteboard::Item;
+using speech::TextInsertionError;
+
+const std::string plainText(FakePasteboard::plainTextType);
+
+class ClipboardInsertion : public InsertionTest {
+protected:
+    void SetUp() override
+    {
+        // What the user had copied: rich text with its plain form, in one item.
+        pasteboard.copyFromOtherApplication({richAndPlain()});
+        // What the target application would paste when the shortcut arrives.
+        events.onPost = [this](const Posted& posted) {
+            if (posted.event.isKeyDown) pastedTexts.push_back(pasteboard.string());
+        };
+    }
+
+    static Item richAndPlain()
+    {
+        return {{"text/html", FakePasteboard::bytes("<b>user's copy</b>")},
+                {plainText, FakePasteboard::bytes("user's copy")}};
+    }
+
+    FakePasteboard pasteboard;
+    ClipboardTextInsertion pasting{pasteboard, events, accessibility, main, background};
+    std::vector<std::optional<std::string>> pastedTexts;
+};
+
+TEST_F(ClipboardInsertion, PastesTheTextWithAMarkedCommandVAndRestoresThePreviousItemAfterHalfASecond)
+{
+    const auto handle = start(pasting, "今日は晴れ");
+    EXPECT_THAT(pastedTexts, ElementsAre("今日は晴れ")) << "the text is on the pasteboard when the paste arrives";
+
+    platform::SyntheticKeyboardEvent keyDown;
+    keyDown.keyCode = 9;
+    keyDown.isKeyDown = true;
+    keyDown.flags = platform::ModifierFlag::command;
+    keyDown.sourceUserData = platform::ownEventMarker;
+    platform::SyntheticKeyboardEvent keyUp = keyDown;
+    keyUp.isKeyDown = false;
+    ASSERT_EQ(events.posted().size(), 2u);
+    EXPECT_EQ(events.posted()[0].event, keyDown);
+    EXPECT_EQ(events.posted()[1].event, keyUp);
+    EXPECT_EQ(events.posted()[0].process, std::nullopt) << "to the HID event tap, not to a process";
+    EXPECT_EQ(events.posted()[1].process, std::nullopt);
+    EXPECT_THAT(events.sourceStates(), ElementsAre(platform::EventSourceStateID::hidSystemState));
+
+    executor.advance(499ms);
+    EXPECT_FALSE(handle.isDone());
+    EXPECT_EQ(pasteboard.string(), "今日は晴れ");
+    executor.advance(1ms);
+    ASSERT_TRUE(handle.isDone());
+    EXPECT_FALSE(handle.get().error);
+    EXPECT_THAT(pasteboard.items(), ElementsAre(richAndPlain())) << "one item with both types, as before";
+}
+
+TEST_F(ClipboardInsertion, RestoresEveryItemInOrder)
+{
+    const Item image{{"image/png", FakePasteboard::bytes("png")}};
+    pasteboard.copyFromOtherApplication({richAndPlain(), image});
+    EXPECT_FALSE(insert(pasting, "文").error);
+    EXPECT_THAT(pasteboard.items(), ElementsAre(richAndPlain(), image));
+}
+
+TEST_F(ClipboardInsertion, LeavesAnEmptyPasteboardEmpty)
+{
+    pasteboard.copyFromOtherApplication({});
+    EXPECT_FALSE(insert(pasting, "文").error);
+    EXPECT_THAT(pastedTexts, ElementsAre("文"));
+    EXPECT_THAT(pasteboard.items(), IsEmpty());
+}
+
+TEST_F(ClipboardInsertion, LeavesACopyMadeDuringTheHalfSecondInPlace)
+{
+    const Item usersNewCopy{{plainText, FakePasteboard::bytes("new copy")}};
+    const auto handle = start(pasting, "文");
+    executor.advance(300ms);
+    pasteboard.copyFromOtherApplication({usersNewCopy});
+    executor.advance(1s);
+    ASSERT_TRUE(handle.isDone());
+    EXPECT_FALSE(handle.get().error);
+    EXPECT_THAT(pasteboard.items(), ElementsAre(usersNewCopy));
+}
+
+TEST_F(ClipboardInsertion, RestoresOnlyWhatCouldBeRead)
+{
+    const Item unreadable{{"application/x-private", FakePasteboard::bytes("secret")}};
+    pasteboard.copyFromOtherApplication({unreadable, richAndPlain()});
+    pasteboard.makeUnreadable(0, "application/x-private");
+    pasteboard.makeUnreadable(1, "text/html");
+    EXPECT_FALSE(insert(pasting, "文").error);
+    EXPECT_THAT(pasteboard.items(), ElementsAre(Item{{plainText, FakePasteboard::bytes("user's copy")}}))
+        << "the item without readable data is gone, the other keeps its readable type";
+}
+
+TEST_F(ClipboardInsertion, KeepsTheTextWhenCancelledDuringTheHalfSecond)
+{
+    const auto handle = start(pasting, "文");
+    executor.advance(200ms);
+    handle.cancel();
+    executor.advance(1min);
+    ASSERT_TRUE(handle.isDone());
+    EXPECT_EQ(codeOf(handle.get().error), async::cancellationErrorCode());
+    EXPECT_EQ(pasteboard.string(), "文") << "the target may not have pasted yet";
+}
+
+TEST_F(ClipboardInsertion, FailsWithoutAccessibilityTrustLeavingThePasteboardAlone)
+{
+    accessibility.trusted = false;
+    const std::int64_t count = pasteboard.changeCount();
+    int pasteboardUses = 0;
+    pasteboard.onAccess = [&] { ++pasteboardUses; };
+    EXPECT_EQ(codeOf(insert(pasting, "文").error), TextInsertionError::accessibilityPermissionDenied);
+    EXPECT_EQ(pasteboardUses, 0);
+    EXPECT_EQ(pasteboard.changeCount(), count);
+    EXPECT_THAT(events.posted(), IsEmpty());
+}
+
+TEST_F(ClipboardInsertion, FailsWhenThePasteCannotBeMadeLeavingTheTextOnThePasteboard)
+{
+    for (const bool sourceFails : {true, false}) {
+        SCOPED_TRACE(sourceFails ? "no event source" : "no key-up event");
+        pasteboard.copyFromOtherApplication({richAndPlain()});
+        events = {};
+        events.failsSourceCreation = sourceFails;
+        events.eventsThatCanBeCreated = 1;
+        EXPECT_EQ(codeOf(insert(pasting, "文").error), TextInsertionError::eventCreationFailed);
+        EXPECT_THAT(events.posted(), IsEmpty());
+        EXPECT_EQ(pasteboard.string(), "文") << "not restored";
+    }
+}
+
+TEST_F(ClipboardInsertion, EmptyTextChangesNothing)
+{
+    const std::int64_t count = pasteboard.changeCount();
+    EXPECT_FALSE(insert(pasting, "").error);
+    EXPECT_EQ(pasteboard.changeCount(), count);
+    EXPECT_THAT(events.posted(), IsEmpty()) << "a paste of nothing would delete the target's selection";
+}
+
+TEST_F(ClipboardInsertion, UsesThePasteboardOnTheMainExecutorOnlyAndEverythingElseInTheBackground)
+{
+    std::vector<bool> pasteboardOnMain;
+    pasteboard.onAccess = [&] { pasteboardOnMain.push_back(main.isRunningJob()); };
+    std::vector<bool> servicesInBackground;
+    expectCallsOn(background, servicesInBackground);
+
+    const auto outcome = insert(pasting, "文");
+    EXPECT_FALSE(outcome.error);
+    EXPECT_TRUE(outcome.resumedOnMain);
+    EXPECT_GE(pasteboardOnMain.size(), 6u);
+    EXPECT_THAT(pasteboardOnMain, Each(true));
+    EXPECT_GE(servicesInBackground.size(), 4u);
+    EXPECT_THAT(servicesInBackground, Each(true));
+}
+
+} // namespace
+} // namespace orvane::insertion

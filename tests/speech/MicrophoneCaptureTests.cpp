@@ -1,0 +1,283 @@
+#include "Signals.h"
+#include "async/ManualExecutor.h"
+#include "async/Spawn.h"
+#include "platform/InMemoryUserDefaults.h"
+#include "speech/InputAudioDeviceStore.h"
+#include "speech/MicrophoneCapture.h"
+#include "speech/MicrophoneCaptureError.h"
+#include "support/FakeAudioDevices.h"
+#include "support/FakeAudioEngine.h"
+#include "support/FakeSystemPermissions.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace orvane::speech {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::MicrophoneAuthorizationStatus;
+using ::testing::ElementsAre;
+
+// Public, so that tables of cases can arrange the fakes through the fixture.
+class MicrophoneCaptureTest : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        permissions->microphoneStatus = MicrophoneAuthorizationStatus::authorized;
+        devices->list = {{11, "usb-mic", std::string("USB Microphone"), 2}, {12, "built-in", std::string("Built-in"), 1}};
+        devices->defaultInput = "built-in";
+        capture = makeCapture();
+    }
+
+    std::shared_ptr<MicrophoneCapture> makeCapture()
+    {
+        auto engine = std::make_unique<orvane::testing::FakeAudioEngine>();
+        probe = engine->probe();
+        return std::make_shared<MicrophoneCapture>(
+            MicrophoneCapture::Collaborators{std::move(engine), devices, permissions, defaults}, executor);
+    }
+
+    // Starts the capture in a task and runs what is due.
+    async::TaskHandle<AudioStream> start()
+    {
+        auto handle = async::spawn(executor, capture->start());
+        executor.runUntilIdle();
+        return handle;
+    }
+
+    // The error `handle`'s task ended with.
+    static std::error_code errorOf(const async::TaskHandle<AudioStream>& handle)
+    {
+        try {
+            (void)handle.get();
+        } catch (const std::system_error& e) {
+            return e.code();
+        }
+        return {};
+    }
+
+    // Every buffer the stream delivers until it ends (or, with `ended` false, until nothing is due).
+    std::vector<AudioBuffer> drain(const AudioStream& stream, bool* ended = nullptr)
+    {
+        std::vector<AudioBuffer> buffers;
+        bool finished = false;
+        auto reader = async::spawn(executor, [&, stream]() -> async::Task<void> {
+            while (const auto buffer = co_await stream.next()) buffers.push_back(*buffer);
+            finished = true;
+        });
+        executor.runUntilIdle();
+        if (ended) *ended = finished;
+        if (!finished) reader.cancel();
+        executor.runUntilIdle();
+        return buffers;
+    }
+
+    std::shared_ptr<const platform::PcmBlock> loudBlock(std::size_t frames = 2048)
+    {
+        return floatBlock(sine(frames, 48000, 2, 1.0), 48000, 2);
+    }
+
+    async::ManualExecutor executor;
+    std::shared_ptr<orvane::testing::FakeSystemPermissions> permissions =
+        std::make_shared<orvane::testing::FakeSystemPermissions>();
+    std::shared_ptr<orvane::testing::FakeAudioDevices> devices = std::make_shared<orvane::testing::FakeAudioDevices>();
+    std::shared_ptr<platform::InMemoryUserDefaults> defaults = std::make_shared<platform::InMemoryUserDefaults>();
+    std::shared_ptr<orvane::testing::FakeAudioEngine::Probe> probe;
+    std::shared_ptr<MicrophoneCapture> capture;
+};
+
+TEST_F(MicrophoneCaptureTest, TapsTheChosenDeviceAndStreamsItsBlocksUntilStopped)
+{
+    defaults->set(InputAudioDeviceStore::selectionDefaultsKey, "usb-mic");
+    const auto handle = start();
+    ASSERT_TRUE(handle.isDone());
+    const AudioStream stream = handle.get();
+    EXPECT_THAT(probe->calls, ElementsAre("setInputDevice 11", "removeTap", "installTap 2048", "start"));
+
+    const auto first = loudBlock();
+    ASSERT_TRUE(probe->deliver(first));
+    ASSERT_TRUE(probe->deliver(loudBlock(100)));
+    bool ended = true;
+    auto buffers = drain(stream, &ended);
+    EXPECT_FALSE(ended);
+    ASSERT_EQ(buffers.size(), 2u);
+    EXPECT_EQ(&buffers[0].block(), first.get()) << "blocks are handed on, not copied";
+    EXPECT_EQ(buffers[1].frameLength(), 100u);
+
+    capture->stop();
+    EXPECT_FALSE(probe->hasTap());
+    EXPECT_FALSE(probe->isRunning);
+    EXPECT_FALSE(probe->deliver(loudBlock()));
+    buffers = drain(stream, &ended);
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(buffers.empty());
+}
+
+TEST_F(MicrophoneCaptureTest, RecordsFromTheDefaultInputWhenTheChoiceIsAbsentOrUnplugged)
+{
+    for (const auto& stored : {std::optional<std::string>(), std::optional<std::string>("unplugged-mic")}) {
+        if (stored) defaults->set(InputAudioDeviceStore::selectionDefaultsKey, *stored);
+        capture = makeCapture();
+        EXPECT_FALSE(errorOf(start()));
+        EXPECT_EQ(probe->chosenDevice, std::nullopt);
+        EXPECT_THAT(probe->calls, ElementsAre("removeTap", "installTap 2048", "start"));
+    }
+}
+
+TEST_F(MicrophoneCaptureTest, FailsWithoutPermissionOrUsableInput)
+{
+    struct Case {
+        std::string name;
+        std::function<void(MicrophoneCaptureTest&)> arrange;
+        std::error_code expected;
+    };
+    const std::error_code permissionDenied = MicrophoneCaptureError::permissionDenied;
+    const std::error_code noInput = MicrophoneCaptureError::inputFormatUnavailable;
+    const Case cases[] = {
+        {"denied", [](auto& t) { t.permissions->microphoneStatus = MicrophoneAuthorizationStatus::denied; }, permissionDenied},
+        {"restricted", [](auto& t) { t.permissions->microphoneStatus = MicrophoneAuthorizationStatus::restricted; },
+         permissionDenied},
+        {"an unknown status", [](auto& t) { t.permissions->microphoneStatus = MicrophoneAuthorizationStatus{7}; },
+         permissionDenied},
+        {"only outputs", [](auto& t) { t.devices->list = {{10, "speakers", std::string("Speakers"), 0}}; }, noInput},
+        {"the chosen device refuses",
+         [](auto& t) {
+             t.defaults->set(InputAudioDeviceStore::selectionDefaultsKey, "usb-mic");
+             t.probe->acceptsDevice = false;
+         },
+         noInput},
+        {"a rate of 0", [](auto& t) { t.probe->format.sampleRate = 0; }, noInput},
+        {"no channels", [](auto& t) { t.probe->format.channelCount = 0; }, noInput},
+        {"the engine does not start",
+         [](auto& t) {
+             t.probe->startError =
+                 std::make_exception_ptr(std::system_error(std::make_error_code(std::errc::device_or_resource_busy)));
+         },
+         std::make_error_code(std::errc::device_or_resource_busy)},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        c.arrange(*this);
+        EXPECT_EQ(errorOf(start()), c.expected) << c.name;
+        EXPECT_FALSE(probe->isRunning) << c.name;
+    }
+}
+
+TEST_F(MicrophoneCaptureTest, AsksForPermissionWhenNotDetermined)
+{
+    for (const auto answer : {MicrophoneAuthorizationStatus::authorized, MicrophoneAuthorizationStatus::denied}) {
+        SetUp();
+        permissions->microphoneStatus = MicrophoneAuthorizationStatus::notDetermined;
+        const auto handle = start();
+        EXPECT_FALSE(handle.isDone());
+        EXPECT_EQ(permissions->pendingMicrophoneRequests(), 1u);
+        permissions->answerMicrophoneRequests(answer);
+        executor.runUntilIdle();
+        ASSERT_TRUE(handle.isDone());
+        EXPECT_EQ(errorOf(handle), answer == MicrophoneAuthorizationStatus::authorized
+                                       ? std::error_code()
+                                       : std::error_code(MicrophoneCaptureError::permissionDenied));
+    }
+}
+
+TEST_F(MicrophoneCaptureTest, AStopBeforeOrDuringStartCancelsIt)
+{
+    capture->stop();
+    EXPECT_EQ(errorOf(start()), async::cancellationErrorCode());
+    EXPECT_FALSE(probe->isRunning);
+    EXPECT_THAT(probe->calls, ::testing::Not(::testing::Contains("start")));
+
+    SetUp();
+    probe->startGate.emplace();
+    const auto handle = start();
+    EXPECT_FALSE(handle.isDone());
+    capture->stop();
+    probe->startGate->open();
+    executor.runUntilIdle();
+    EXPECT_EQ(errorOf(handle), async::cancellationErrorCode());
+    EXPECT_FALSE(probe->isRunning);
+    EXPECT_FALSE(probe->hasTap());
+    EXPECT_EQ(probe->calls.back(), "stop");
+}
+
+TEST_F(MicrophoneCaptureTest, StoppingTwiceIsHarmlessAndALaterStartFails)
+{
+    const AudioStream stream = start().get();
+    capture->stop();
+    capture->stop();
+    EXPECT_EQ(std::count(probe->calls.begin(), probe->calls.end(), "stop"), 1);
+    bool ended = false;
+    (void)drain(stream, &ended);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(errorOf(start()), async::cancellationErrorCode());
+}
+
+TEST_F(MicrophoneCaptureTest, ReportsTheLevelAtMost30TimesASecond)
+{
+    std::vector<float> levels;
+    capture->setAudioLevelHandler([&](float level) { levels.push_back(level); });
+    (void)start();
+
+    probe->deliver(loudBlock());
+    executor.advance(10ms);
+    probe->deliver(loudBlock());
+    EXPECT_THAT(levels, ElementsAre(1.0f)) << "two blocks 10 ms apart deliver one level";
+
+    executor.advance(24ms);
+    probe->deliver(floatBlock(std::vector<float>(4096, 0.0f), 48000, 2));
+    EXPECT_THAT(levels, ElementsAre(1.0f, 0.0f)) << "a thirtieth of a second later the next one comes";
+
+    // A new handler gets the very next block's level.
+    std::vector<float> fresh;
+    capture->setAudioLevelHandler([&](float level) { fresh.push_back(level); });
+    probe->deliver(loudBlock());
+    EXPECT_THAT(fresh, ElementsAre(1.0f));
+    EXPECT_EQ(levels.size(), 2u);
+
+    capture->stop();
+    executor.advance(1s);
+    probe->deliver(loudBlock());
+    EXPECT_EQ(fresh.size(), 1u);
+}
+
+TEST_F(MicrophoneCaptureTest, DroppingTheLastReferenceStopsTheCaptureAndTheTapKeepsNoReference)
+{
+    const AudioStream stream = start().get();
+    const std::weak_ptr<MicrophoneCapture> weak = capture;
+    capture.reset();
+    EXPECT_TRUE(weak.expired());
+    EXPECT_TRUE(probe->engineDestroyed);
+    EXPECT_EQ(probe->calls.back(), "stop");
+    bool ended = false;
+    (void)drain(stream, &ended);
+    EXPECT_TRUE(ended);
+}
+
+// The audio thread delivers blocks and levels while the caller installs handlers and stops:
+// the state lock is all that keeps them apart (run under ThreadSanitizer in CI).
+TEST_F(MicrophoneCaptureTest, TheAudioThreadAndTheCallerShareTheStateSafely)
+{
+    const AudioStream stream = start().get();
+    std::atomic<int> levels = 0;
+    std::atomic<bool> stopped = false;
+    std::jthread audio([&] {
+        while (!stopped) probe->deliver(loudBlock(64));
+    });
+    for (int i = 0; i < 200; ++i) capture->setAudioLevelHandler([&](float) { ++levels; });
+    while (levels == 0) std::this_thread::yield();
+    capture->stop();
+    stopped = true;
+    audio.join();
+    EXPECT_GT(levels.load(), 0);
+    bool ended = false;
+    (void)drain(stream, &ended);
+    EXPECT_TRUE(ended);
+}
+
+} // namespace
+} // namespace orvane::speech

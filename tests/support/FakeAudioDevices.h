@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/AudioDevices.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvane::testing {
+
+// The machine's audio devices as the test sets them; `announceChange` calls the observers as
+// the system would on its own thread.
+class FakeAudioDevices final : public platform::AudioDevices {
+public:
+    std::vector<platform::AudioDeviceDescription> list;
+    std::optional<std::string> defaultInput;
+
+    [[nodiscard]] std::vector<platform::AudioDeviceDescription> devices() const override { return list; }
+    [[nodiscard]] std::optional<std::string> defaultInputDeviceUID() const override { return defaultInput; }
+
+    [[nodiscard]] async::Subscription observeChanges(std::function<void()> handler) override
+    {
+        auto observer = std::make_shared<std::function<void()>>(std::move(handler));
+        observers_->push_back(observer);
+        return async::Subscription([observers = observers_, observer] { std::erase(*observers, observer); });
+    }
+
+    void announceChange() const
+    {
+        const auto observers = *observers_;
+        for (const auto& observer : observers) (*observer)();
+    }
+
+    [[nodiscard]] std::size_t observerCount() const noexcept { return observers_->size(); }
+
+private:
+    std::shared_ptr<std::vector<std::shared_ptr<std::function<void()>>>> observers_ =
+        std::make_shared<std::vector<std::shared_ptr<std::function<void()>>>>();
+};
+
+} // namespace orvane::testing

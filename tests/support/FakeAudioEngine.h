@@ -1,0 +1,95 @@
+#pragma once
+
+#include "platform/AudioEngine.h"
+#include "support/Gate.h"
+
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvane::testing {
+
+// An audio engine driven by the test. The capture owns the engine, so the test reaches it
+// through its `probe`, which outlives it: the probe scripts the engine (format, device choice,
+// start) and records the calls; `deliver` runs the tap on the calling thread, as the audio
+// thread would, and removing the tap or stopping waits for a running delivery.
+class FakeAudioEngine final : public platform::AudioEngine {
+public:
+    struct Probe {
+        platform::AudioFormat format{48000, 2, platform::SampleType::float32, true};
+        bool acceptsDevice = true;
+        std::exception_ptr startError;
+        // When set, start waits for it.
+        std::optional<Gate> startGate;
+
+        std::vector<std::string> calls;
+        std::optional<std::uint32_t> chosenDevice;
+        std::size_t tapFrames = 0;
+        bool isRunning = false;
+        bool engineDestroyed = false;
+
+        // Runs the tap with `block`; false when no tap is installed.
+        bool deliver(std::shared_ptr<const platform::PcmBlock> block)
+        {
+            const std::lock_guard lock(tapMutex);
+            if (!tap) return false;
+            tap(std::move(block));
+            return true;
+        }
+        [[nodiscard]] bool hasTap()
+        {
+            const std::lock_guard lock(tapMutex);
+            return static_cast<bool>(tap);
+        }
+
+        std::mutex tapMutex;
+        TapBlock tap;
+    };
+
+    FakeAudioEngine() = default;
+    ~FakeAudioEngine() override { probe_->engineDestroyed = true; }
+
+    [[nodiscard]] const std::shared_ptr<Probe>& probe() const noexcept { return probe_; }
+
+    bool setInputDevice(std::uint32_t objectID) override
+    {
+        probe_->calls.push_back("setInputDevice " + std::to_string(objectID));
+        if (probe_->acceptsDevice) probe_->chosenDevice = objectID;
+        return probe_->acceptsDevice;
+    }
+    [[nodiscard]] platform::AudioFormat inputFormat() const override { return probe_->format; }
+    void installTap(std::size_t frames, const platform::AudioFormat&, TapBlock block) override
+    {
+        probe_->calls.push_back("installTap " + std::to_string(frames));
+        const std::lock_guard lock(probe_->tapMutex);
+        probe_->tap = std::move(block);
+        probe_->tapFrames = frames;
+    }
+    void removeTap() override
+    {
+        probe_->calls.push_back("removeTap");
+        const std::lock_guard lock(probe_->tapMutex);
+        probe_->tap = nullptr;
+    }
+    async::Task<void> start() override
+    {
+        probe_->calls.push_back("start");
+        if (probe_->startGate) co_await probe_->startGate->waitIgnoringCancellation();
+        if (probe_->startError) std::rethrow_exception(probe_->startError);
+        probe_->isRunning = true;
+    }
+    void stop() override
+    {
+        probe_->calls.push_back("stop");
+        const std::lock_guard lock(probe_->tapMutex);
+        probe_->isRunning = false;
+    }
+
+private:
+    std::shared_ptr<Probe> probe_ = std::make_shared<Probe>();
+};
+
+} // namespace orvane::testing
