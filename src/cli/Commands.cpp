@@ -8,6 +8,7 @@ namespace orvane::cli {
 extern const Command dictateCommand;
 extern const Command fillersCommand;
 extern const Command hotkeyCommand;
+extern const Command insertCommand;
 extern const Command shortcutCommand;
 
 std::span<const Command> commands()
@@ -16,6 +17,7 @@ std::span<const Command> commands()
         dictateCommand,
         fillersCommand,
         hotkeyCommand,
+        insertCommand,
         shortcutCommand,
     };
     return all;

@@ -4,7 +4,7 @@
 #include "hotkey/GlobalHotkeyMonitor.h"
 #include "hotkey/InputShortcutStorage.h"
 #include "platform/linux/PlistUserDefaults.h"
-#include "platform/qt/QuitOnTerminationSignals.h"
+#include "platform/qt/TerminationSignals.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -29,7 +29,7 @@ int watch(Arguments& arguments)
     char name[] = "orvane";
     char* argv[] = {name, nullptr};
     QCoreApplication application(argc, argv);
-    const platform::QuitOnTerminationSignals quitOnSignals;
+    const platform::TerminationSignals quitOnSignals([] { QCoreApplication::quit(); });
     X11Desktop desktop;
     const auto monitor = hotkey::GlobalHotkeyMonitor::create(desktop.eventTaps, desktop.eventMonitors, desktop.application);
     monitor->start(

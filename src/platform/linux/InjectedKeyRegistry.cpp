@@ -9,11 +9,11 @@ InjectedKeyRegistry::InjectedKeyRegistry(async::Duration memory)
 {
 }
 
-void InjectedKeyRegistry::recordInjection(unsigned keycode, bool isPress, async::TimePoint now)
+void InjectedKeyRegistry::recordInjection(unsigned keycode, bool isPress, async::TimePoint now, std::int64_t userData)
 {
     for (Stream* stream : *streams_) {
         stream->forgetExpired(now);
-        stream->injections_.push_back({keycode, isPress, now});
+        stream->injections_.push_back({keycode, isPress, now, userData});
     }
 }
 
@@ -39,21 +39,23 @@ void InjectedKeyRegistry::Stream::forgetExpired(async::TimePoint now)
     while (!injections_.empty() && now - injections_.front().time > memory_) injections_.pop_front();
 }
 
-bool InjectedKeyRegistry::Stream::claim(unsigned keycode, bool isPress, async::TimePoint now)
+std::optional<std::int64_t> InjectedKeyRegistry::Stream::claim(unsigned keycode, bool isPress, async::TimePoint now)
 {
     forgetExpired(now);
     const auto matches = [&](const Injection& injection) {
         return injection.keycode == keycode && injection.isPress == isPress;
     };
     if (coverage_ == Coverage::everyInjection) {
-        if (injections_.empty() || !matches(injections_.front())) return false;
+        if (injections_.empty() || !matches(injections_.front())) return std::nullopt;
+        const std::int64_t userData = injections_.front().userData;
         injections_.pop_front();
-        return true;
+        return userData;
     }
     const auto found = std::find_if(injections_.begin(), injections_.end(), matches);
-    if (found == injections_.end()) return false;
+    if (found == injections_.end()) return std::nullopt;
+    const std::int64_t userData = found->userData;
     injections_.erase(injections_.begin(), std::next(found));
-    return true;
+    return userData;
 }
 
 } // namespace orvane::platform

@@ -2,17 +2,20 @@
 
 #include "async/Executor.h"
 
+#include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace orvane::platform {
 
 // The own-event marker on X11, where events carry no user data: the typing code records every
-// key event it injects (keycode, press or release), and each stream of events that the program
-// watches keeps its own queue of them for a short time. An event that comes back from the device
-// that injects (the XTEST keyboard) and matches a recorded injection is the program's own; every
-// other event, another program's injected ones included, is not. Main thread only.
+// key event it injects (keycode, press or release, and the user data of the event it posted),
+// and each stream of events that the program watches keeps its own queue of them for a short
+// time. An event that comes back from the device that injects (the XTEST keyboard) and matches a
+// recorded injection is the program's own and carries that user data (the marker "ORVP"); every
+// other event, another program's injected ones included, carries none. Main thread only.
 class InjectedKeyRegistry {
 public:
     // How much of what is injected a stream sees.
@@ -31,9 +34,9 @@ public:
         Stream(const Stream&) = delete;
         Stream& operator=(const Stream&) = delete;
 
-        // Whether the event, which came from the device that injects, is the program's own
-        // injection; the matched injection is used up.
-        bool claim(unsigned keycode, bool isPress, async::TimePoint now);
+        // The user data of the program's injection that the event is, if it is one (it came from
+        // the device that injects); the matched injection is used up.
+        std::optional<std::int64_t> claim(unsigned keycode, bool isPress, async::TimePoint now);
 
     private:
         friend class InjectedKeyRegistry;
@@ -41,6 +44,7 @@ public:
             unsigned keycode;
             bool isPress;
             async::TimePoint time;
+            std::int64_t userData;
         };
         using List = std::vector<Stream*>;
         Stream(Coverage coverage, async::Duration memory, std::weak_ptr<List> registry);
@@ -60,8 +64,8 @@ public:
     InjectedKeyRegistry(const InjectedKeyRegistry&) = delete;
     InjectedKeyRegistry& operator=(const InjectedKeyRegistry&) = delete;
 
-    // Records an injected key event in every open stream.
-    void recordInjection(unsigned keycode, bool isPress, async::TimePoint now);
+    // Records an injected key event, made for an event with `userData`, in every open stream.
+    void recordInjection(unsigned keycode, bool isPress, async::TimePoint now, std::int64_t userData);
 
     // A new stream; it sees the injections recorded from now on.
     [[nodiscard]] std::unique_ptr<Stream> openStream(Coverage coverage);

@@ -18,8 +18,9 @@ union _XEvent;
 namespace orvane::platform {
 
 // One connection to the X server for the keyboard adapters, with the extensions they use
-// (XInputExtension 2.1 or later, XTEST, XKEYBOARD). Main thread only: the connection is not set
-// up for use from several threads, so code on other threads hops to the main executor.
+// (XInputExtension 2.1 or later, XTEST, XKEYBOARD). One thread at a time: the connection is not
+// set up for concurrent use, so the adapters use theirs on the main thread and code on other
+// threads hops there (or keeps a connection of its own behind a lock).
 //
 // Events are read on the main thread: the event loop watches `fileDescriptor()` and calls
 // `processPendingEvents()`, which hands every event to the listeners (generic events with their

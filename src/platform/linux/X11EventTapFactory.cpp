@@ -236,8 +236,9 @@ void X11EventTapFactory::handleGrabbedPress(XEvent& event)
     translated.keyCode = virtualKeyCode(keycode);
     translated.modifierFlags = watcher_.modifierFlags();
     translated.isRepeat = (press->flags & XIKeyRepeat) != 0;
-    const bool injected = watcher_.isInjectingDevice(press->sourceid) && injected_->claim(keycode, true, clock_.now());
-    translated.sourceUserData = injected ? ownEventMarker : 0;
+    if (watcher_.isInjectingDevice(press->sourceid)) {
+        translated.sourceUserData = injected_->claim(keycode, true, clock_.now()).value_or(0);
+    }
 
     // A press that no tap wants any more (its tap went away after the grab took hold) goes on.
     // The callback may destroy its own tap: `tap` keeps the state, and everything below uses the
@@ -293,7 +294,7 @@ void X11EventTapFactory::handleWatchedKey(const X11KeyboardWatcher::KeyEvent& ke
 {
     // The program's own injected keys come from a device of their own: typing the withheld key
     // (a space while the user holds Space) neither releases the user's key nor ends the press.
-    if (!withheld_ || key.event.sourceUserData == ownEventMarker) return;
+    if (!withheld_ || key.injected) return;
     const unsigned withheldKeycode = *withheld_;
     const bool isRelease = key.event.type == KeyboardEventType::keyUp && key.keycode == withheldKeycode;
     if (isRelease) endWithholding();

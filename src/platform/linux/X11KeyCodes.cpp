@@ -100,6 +100,15 @@ std::optional<std::uint16_t> tableCode(unsigned keycode)
     return std::nullopt;
 }
 
+// (virtual key code, character) of the letter and digit keys of a US layout.
+constexpr std::array<std::pair<std::uint16_t, char>, 36> usLayoutCharacters{{
+    {0x00, 'a'}, {0x0B, 'b'}, {0x08, 'c'}, {0x02, 'd'}, {0x0E, 'e'}, {0x03, 'f'}, {0x05, 'g'}, {0x04, 'h'},
+    {0x22, 'i'}, {0x26, 'j'}, {0x28, 'k'}, {0x25, 'l'}, {0x2E, 'm'}, {0x2D, 'n'}, {0x1F, 'o'}, {0x23, 'p'},
+    {0x0C, 'q'}, {0x0F, 'r'}, {0x01, 's'}, {0x11, 't'}, {0x20, 'u'}, {0x09, 'v'}, {0x0D, 'w'}, {0x07, 'x'},
+    {0x10, 'y'}, {0x06, 'z'}, {0x1D, '0'}, {0x12, '1'}, {0x13, '2'}, {0x14, '3'}, {0x15, '4'}, {0x17, '5'},
+    {0x16, '6'}, {0x1A, '7'}, {0x1C, '8'}, {0x19, '9'},
+}};
+
 } // namespace
 
 std::uint16_t virtualKeyCode(unsigned keycode)
@@ -139,6 +148,14 @@ std::uint64_t heldModifierFlag(std::uint16_t code)
     case KeyCode::rightCommand: return ModifierFlag::command;
     default: return 0;
     }
+}
+
+std::optional<std::uint32_t> usLayoutCharacter(std::uint16_t code)
+{
+    for (const auto& [position, character] : usLayoutCharacters) {
+        if (position == code) return static_cast<std::uint32_t>(character);
+    }
+    return std::nullopt;
 }
 
 } // namespace orvane::platform

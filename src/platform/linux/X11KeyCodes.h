@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace orvane::platform {
@@ -27,5 +28,10 @@ inline constexpr std::uint16_t unmappedKeyCodeBase = 0x1000;
 // The flag bit (platform/ModifierFlag.h) that holding the key sets: Shift, Control, Option (Alt)
 // or Command (Super); 0 for every other key, Caps Lock included (its flag follows its lock).
 [[nodiscard]] std::uint64_t heldModifierFlag(std::uint16_t virtualKeyCode);
+
+// The character (as a keysym: its ASCII code) that the key at `virtualKeyCode` types on a US
+// layout, for the letter and digit keys: what a shortcut on that key means (Command-V is "the key
+// with V" on every layout that has a V). nullopt for every other key.
+[[nodiscard]] std::optional<std::uint32_t> usLayoutCharacter(std::uint16_t virtualKeyCode);
 
 } // namespace orvane::platform

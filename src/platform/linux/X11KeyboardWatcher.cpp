@@ -135,7 +135,8 @@ void X11KeyboardWatcher::handle(XEvent& event)
 
 void X11KeyboardWatcher::handleRawKey(int device, unsigned keycode, bool isPress, unsigned long time)
 {
-    const bool injected = isInjectingDevice(device) && injected_->claim(keycode, isPress, clock_.now());
+    const auto userData = isInjectingDevice(device) ? injected_->claim(keycode, isPress, clock_.now()) : std::nullopt;
+    const bool injected = userData.has_value();
     const auto sameKey = [&](const Hold& hold) {
         return hold.keycode == keycode && (hold.device == device || hold.device == unknownDevice);
     };
@@ -150,6 +151,7 @@ void X11KeyboardWatcher::handleRawKey(int device, unsigned keycode, bool isPress
     const std::uint16_t code = virtualKeyCode(keycode);
     KeyEvent translated;
     translated.keycode = keycode;
+    translated.injected = injected;
     translated.event.type = isModifierKey(code) ? KeyboardEventType::flagsChanged
                            : isPress           ? KeyboardEventType::keyDown
                                                : KeyboardEventType::keyUp;
@@ -158,7 +160,7 @@ void X11KeyboardWatcher::handleRawKey(int device, unsigned keycode, bool isPress
     if (history_.size() == rememberedEvents) history_.pop_front();
     history_.push_back(FlagsChange{time, keycode, isPress, translated.event.modifierFlags});
     translated.event.isRepeat = isPress && wasDown;
-    translated.event.sourceUserData = injected ? ownEventMarker : 0;
+    translated.event.sourceUserData = userData.value_or(0);
     listeners_.notify(translated);
 }
 

@@ -33,6 +33,8 @@ public:
     struct KeyEvent {
         KeyboardEvent event;
         unsigned keycode = 0;
+        // The program injected it (its user data is in the event).
+        bool injected = false;
     };
 
     X11KeyboardWatcher(X11Display& display, X11Keymap& keymap, InjectedKeyRegistry& injected,

@@ -179,4 +179,11 @@ std::vector<unsigned> X11Keymap::lockModifierMasks()
     return masks;
 }
 
+unsigned X11Keymap::currentGroup() const
+{
+    XkbStateRec state{};
+    if (XkbGetState(display_.handle(), XkbUseCoreKbd, &state) != Success) return 0;
+    return state.group;
+}
+
 } // namespace orvane::platform

@@ -48,6 +48,8 @@ public:
     // The modifier bits of the lock keys: Caps Lock (Lock), Num Lock and Scroll Lock; the last two
     // only when the layout binds them.
     [[nodiscard]] std::vector<unsigned> lockModifierMasks();
+    // The keyboard group (layout) in effect now, 0-3; asks the server.
+    [[nodiscard]] unsigned currentGroup() const;
     // Counts the changes of the keyboard mapping seen so far.
     [[nodiscard]] std::uint64_t generation() const noexcept { return generation_; }
 

@@ -50,9 +50,24 @@ XTestTypist::~XTestTypist()
     }
 }
 
-void XTestTypist::type(std::u32string_view text, Completion done)
+void XTestTypist::type(std::u32string_view text, Completion done, std::int64_t userData)
 {
-    queue_.push_back(Item{keysymsForText(text), 0, std::move(done)});
+    Item item;
+    item.keysyms = keysymsForText(text);
+    item.userData = userData;
+    item.done = std::move(done);
+    queue_.push_back(std::move(item));
+    schedulePump();
+}
+
+void XTestTypist::pressKeys(std::vector<unsigned> keycodes, bool isDown, std::int64_t userData)
+{
+    Item item;
+    item.keycodes = std::move(keycodes);
+    item.isText = false;
+    item.isDown = isDown;
+    item.userData = userData;
+    queue_.push_back(std::move(item));
     schedulePump();
 }
 
@@ -87,15 +102,20 @@ void XTestTypist::pump()
     // The key events and keymap changes of earlier batches have come back by now: the watcher
     // and the keymap must have seen them before this batch is planned.
     display_.processPendingEvents();
-    if (watcher_.isTypingModifierHeld()) {
+    Item& item = queue_.front();
+    const bool isRelease = !item.isText && !item.isDown;
+    if (!isRelease && watcher_.isTypingModifierHeld()) {
         watcher_.resynchronize();
         // Typed now, the characters would arrive altered; the release wakes the typist.
         if (watcher_.isTypingModifierHeld()) return;
     }
-    Item& item = queue_.front();
     std::optional<async::TimePoint> retry;
     try {
-        retry = typeBatch(item);
+        if (item.isText) {
+            retry = typeBatch(item);
+        } else {
+            sendKeys(item);
+        }
     } catch (const std::system_error& error) {
         auto done = std::move(item.done);
         queue_.pop_front();
@@ -103,7 +123,7 @@ void XTestTypist::pump()
         if (!queue_.empty()) schedulePump();
         return;
     }
-    if (item.next == item.keysyms.size()) {
+    if (!item.isText || item.next == item.keysyms.size()) {
         auto done = std::move(item.done);
         queue_.pop_front();
         finish(std::move(done), {});
@@ -164,18 +184,18 @@ std::optional<async::TimePoint> XTestTypist::typeBatch(Item& item)
         shiftKeycode = shift->keycode;
     }
     std::sort(remapped.begin(), remapped.end());
-    sendBatch(strokes, remapped, (state.locked_mods & LockMask) != 0, shiftKeycode);
+    sendBatch(strokes, remapped, (state.locked_mods & LockMask) != 0, shiftKeycode, item.userData);
     item.next = next;
     return retry;
 }
 
 void XTestTypist::sendBatch(const std::vector<Stroke>& strokes, const std::vector<unsigned>& remapped,
-                            bool unlockCaps, unsigned shiftKeycode)
+                            bool unlockCaps, unsigned shiftKeycode, std::int64_t userData)
 {
     Display* display = display_.handle();
     const auto now = executor_.now();
     const auto key = [&](unsigned keycode, bool press) {
-        injected_.recordInjection(keycode, press, now);
+        injected_.recordInjection(keycode, press, now, userData);
         XTestFakeKeyEvent(display, keycode, press ? True : False, CurrentTime);
     };
     display_.checked("typing", [&] {
@@ -188,6 +208,23 @@ void XTestTypist::sendBatch(const std::vector<Stroke>& strokes, const std::vecto
             if (stroke.shift) key(shiftKeycode, false);
         }
         if (unlockCaps) XkbLockModifiers(display, XkbUseCoreKbd, LockMask, LockMask);
+    });
+}
+
+void XTestTypist::sendKeys(const Item& item)
+{
+    Display* display = display_.handle();
+    const auto now = executor_.now();
+    display_.checked(item.isDown ? "pressing keys" : "releasing keys", [&] {
+        const auto send = [&](unsigned keycode) {
+            injected_.recordInjection(keycode, item.isDown, now, item.userData);
+            XTestFakeKeyEvent(display, keycode, item.isDown ? True : False, CurrentTime);
+        };
+        if (item.isDown) {
+            for (const unsigned keycode : item.keycodes) send(keycode);
+        } else {
+            for (auto keycode = item.keycodes.rbegin(); keycode != item.keycodes.rend(); ++keycode) send(*keycode);
+        }
     });
 }
 

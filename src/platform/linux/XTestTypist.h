@@ -2,6 +2,7 @@
 
 #include "async/Executor.h"
 #include "async/Published.h"
+#include "platform/KeyboardEvent.h"
 #include "platform/linux/SpareKeycodePool.h"
 
 #include <chrono>
@@ -61,8 +62,14 @@ public:
     // Queues `text` behind everything queued before. `done` (optional) is called on the main
     // executor, never inside this call, once the text's key events have reached the server
     // (empty error) or when the server refused them (X11Error::requestFailed; the text's
-    // remaining characters are dropped).
-    void type(std::u32string_view text, Completion done = {});
+    // remaining characters are dropped). The watchers report its key events with `userData`.
+    void type(std::u32string_view text, Completion done = {}, std::int64_t userData = ownEventMarker);
+
+    // Queues a press (`isDown`) or release of the keys `keycodes`, in the order given for a press
+    // and in reverse for a release (modifiers first, then the key: a shortcut). A release is
+    // never held back behind a modifier the user holds, so that a key pressed by the program is
+    // not left down (and repeating) for as long as the user holds it.
+    void pressKeys(std::vector<unsigned> keycodes, bool isDown, std::int64_t userData = ownEventMarker);
 
     // Whether everything queued has been typed.
     [[nodiscard]] bool isIdle() const noexcept { return queue_.empty(); }
@@ -72,8 +79,13 @@ public:
 
 private:
     struct Item {
+        // Text to type, or else keys to press or release.
         std::vector<std::uint32_t> keysyms;
         std::size_t next = 0;
+        std::vector<unsigned> keycodes;
+        bool isText = true;
+        bool isDown = true;
+        std::int64_t userData = 0;
         Completion done;
     };
     struct Stroke {
@@ -87,7 +99,8 @@ private:
     // every borrowed key is too recently used.
     std::optional<async::TimePoint> typeBatch(Item& item);
     void sendBatch(const std::vector<Stroke>& strokes, const std::vector<unsigned>& remapped, bool unlockCaps,
-                   unsigned shiftKeycode);
+                   unsigned shiftKeycode, std::int64_t userData);
+    void sendKeys(const Item& item);
     void writeKeys(const std::vector<unsigned>& keycodes);
     void verifyBorrowedKeys();
     void scheduleRestore();

@@ -98,7 +98,7 @@ private:
         translated.keyCode = code;
         translated.modifierFlags = flags_(keycode, isPress, static_cast<unsigned long>(key.timestamp()));
         translated.isRepeat = key.isAutoRepeat();
-        translated.sourceUserData = injected_->claim(keycode, isPress, clock_.now()) ? ownEventMarker : 0;
+        translated.sourceUserData = injected_->claim(keycode, isPress, clock_.now()).value_or(0);
 
         std::optional<KeyboardEvent> current = translated;
         const List snapshot = *entries_;

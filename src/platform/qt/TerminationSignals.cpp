@@ -1,6 +1,5 @@
-#include "platform/qt/QuitOnTerminationSignals.h"
+#include "platform/qt/TerminationSignals.h"
 
-#include <QCoreApplication>
 #include <QObject>
 #include <QSocketNotifier>
 
@@ -9,6 +8,7 @@
 #include <fcntl.h>
 #include <stdexcept>
 #include <unistd.h>
+#include <utility>
 
 namespace orvane::platform {
 
@@ -27,9 +27,9 @@ void writeToPipe(int)
 
 } // namespace
 
-class QuitOnTerminationSignals::Watcher final : public QObject {
+class TerminationSignals::Watcher final : public QObject {
 public:
-    Watcher()
+    explicit Watcher(std::function<void()> onSignal) : onSignal_(std::move(onSignal))
     {
         if (::pipe2(pipe_.data(), O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("cannot watch for signals");
         signalPipe = pipe_[1];
@@ -38,7 +38,7 @@ public:
             std::array<char, 16> drained{};
             while (::read(pipe_[0], drained.data(), drained.size()) > 0) {
             }
-            QCoreApplication::quit();
+            onSignal_();
         });
         struct sigaction action {};
         action.sa_handler = writeToPipe;
@@ -57,13 +57,17 @@ public:
     }
 
 private:
+    std::function<void()> onSignal_;
     std::array<int, 2> pipe_{-1, -1};
     std::unique_ptr<QSocketNotifier> notifier_;
     std::array<struct sigaction, quitSignals.size()> previous_{};
 };
 
-QuitOnTerminationSignals::QuitOnTerminationSignals() : watcher_(std::make_unique<Watcher>()) {}
+TerminationSignals::TerminationSignals(std::function<void()> onSignal)
+    : watcher_(std::make_unique<Watcher>(std::move(onSignal)))
+{
+}
 
-QuitOnTerminationSignals::~QuitOnTerminationSignals() = default;
+TerminationSignals::~TerminationSignals() = default;
 
 } // namespace orvane::platform
