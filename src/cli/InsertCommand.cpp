@@ -2,7 +2,6 @@
 // insertion methods.
 #include "async/Cancellation.h"
 #include "async/Promise.h"
-#include "async/Sleep.h"
 #include "async/Spawn.h"
 #include "async/Task.h"
 #include "async/ThreadPool.h"
@@ -81,10 +80,10 @@ private:
     mutable platform::X11Display display_;
 };
 
-// Waits for the insertion, then until the typist has sent everything and its borrowed keys can be
-// given back without changing a character still on its way, then ends the event loop. The
-// insertion's error, if any, goes to `failure`.
-async::Task<void> settleAfter(async::TaskHandle<void> insertion, platform::XTestTypist* typist, async::Executor* main,
+// Waits for the insertion, then until the typist has sent everything and the windows have
+// handled it (so that its borrowed keys can be given back without changing a character still on
+// its way), then ends the event loop. The insertion's error, if any, goes to `failure`.
+async::Task<void> settleAfter(async::TaskHandle<void> insertion, platform::XTestTypist* typist,
                               std::exception_ptr* failure)
 {
     try {
@@ -92,14 +91,10 @@ async::Task<void> settleAfter(async::TaskHandle<void> insertion, platform::XTest
     } catch (...) {
         *failure = std::current_exception();
     }
-    // Everything posted is queued by now: the typist finishes it in order.
-    const async::Promise<void> typed;
-    typist->type(U"", [typed](std::error_code) { typed.resolve(); });
-    co_await typed.value();
-    if (const auto settled = typist->settledAt()) {
-        const auto wait = *settled - main->now();
-        if (wait > async::Duration::zero()) co_await async::sleepFor(wait);
-    }
+    // Everything posted is queued with the typist by now.
+    const async::Promise<void> settled;
+    typist->whenSettled([settled] { settled.resolve(); });
+    co_await settled.value();
     QCoreApplication::quit();
 }
 
@@ -133,7 +128,7 @@ int run(std::span<const std::string> args)
     const auto inserting = async::spawn(desktop.executor, insertion.insert(text));
     // A signal stops the typing where it is; what was typed stays, the rest is dropped.
     const platform::TerminationSignals stopOnSignals([inserting] { inserting.cancel(); });
-    const auto settling = async::spawn(desktop.executor, settleAfter(inserting, &typist, &desktop.executor, &failure));
+    const auto settling = async::spawn(desktop.executor, settleAfter(inserting, &typist, &failure));
     QCoreApplication::exec();
     if (async::isCancellation(failure)) {
         std::cerr << "orvane insert: interrupted\n";

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 
 namespace orvane::platform {
 
@@ -43,12 +44,21 @@ bool isTypingModifierKeysym(KeySym keysym)
 X11Keymap::X11Keymap(X11Display& display) : display_(display)
 {
     mappingChanges_ = display_.addListener([this](XEvent& event) {
-        if (event.type != MappingNotify) return;
-        // Keeps Xlib's own copy current as well, for the lookups it makes for us.
-        XRefreshKeyboardMapping(&event.xmapping);
+        if (event.type == MappingNotify) {
+            // Keeps Xlib's own copy current as well, for the lookups it makes for us.
+            XRefreshKeyboardMapping(&event.xmapping);
+        } else if (event.type == display_.keyboardExtensionEventBase()) {
+            const auto type = reinterpret_cast<const XkbEvent&>(event).any.xkb_type;
+            if (type != XkbMapNotify && type != XkbNewKeyboardNotify) return;
+        } else {
+            return;
+        }
         loaded_ = false;
         ++generation_;
     });
+    // Changes made through XKEYBOARD (layouts, the typing code's own) come as its events.
+    const unsigned changes = XkbMapNotifyMask | XkbNewKeyboardNotifyMask;
+    XkbSelectEvents(display_.handle(), XkbUseCoreKbd, changes, changes);
 }
 
 void X11Keymap::ensureLoaded()
@@ -65,6 +75,7 @@ void X11Keymap::load()
     keys_.clear();
     for (auto& group : strokes_) group.clear();
     modifierMasks_.fill(0);
+    levelThree_.reset();
     loaded_ = true;
     if (!xkb) return;
 
@@ -117,6 +128,38 @@ void X11Keymap::load()
             if (keycode != 0) modifierMasks_[keycode] |= 1u << row;
         }
     }
+
+    // The third level: the first unshifted key with ISO_Level3_Shift, the modifier it sets, and a
+    // FOUR_LEVEL type whose levels are exactly none, Shift, that modifier, and both.
+    const auto selector = strokes_[0].find(XK_ISO_Level3_Shift);
+    if (selector == strokes_[0].end() || selector->second.empty() || selector->second.front().shift) return;
+    const unsigned keycode = selector->second.front().keycode;
+    const unsigned mask = modifierMasks_[keycode];
+    if (mask == 0 || (mask & ShiftMask) || XkbGetNames(display, XkbKeyTypeNamesMask, xkb.get()) != Success) return;
+    for (int index = 0; index < xkb->map->num_types; ++index) {
+        const XkbKeyTypeRec& type = xkb->map->types[index];
+        char* name = type.name != None ? XGetAtomName(display, type.name) : nullptr;
+        const bool fourLevel = name && std::string_view(name) == "FOUR_LEVEL";
+        if (name) XFree(name);
+        if (!fourLevel || type.num_levels != 4 || type.mods.mask != (ShiftMask | mask)) continue;
+        int levels = 0;
+        for (int entry = 0; entry < type.map_count; ++entry) {
+            const auto& mapping = type.map[entry];
+            if (!mapping.active) continue;
+            if ((mapping.mods.mask == ShiftMask && mapping.level == 1) || (mapping.mods.mask == mask && mapping.level == 2)
+                || (mapping.mods.mask == (ShiftMask | mask) && mapping.level == 3)) {
+                ++levels;
+            }
+        }
+        if (levels == 3) levelThree_ = LevelThree{keycode, index};
+        return;
+    }
+}
+
+std::optional<LevelThree> X11Keymap::levelThree()
+{
+    ensureLoaded();
+    return levelThree_;
 }
 
 std::optional<KeyStroke> X11Keymap::strokeFor(std::uint32_t keysym, unsigned group)

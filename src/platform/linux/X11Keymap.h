@@ -21,6 +21,15 @@ struct KeyStroke {
     friend bool operator==(const KeyStroke&, const KeyStroke&) = default;
 };
 
+// How the layout reaches a key's third and fourth level (AltGr): the key that selects them and
+// the key type FOUR_LEVEL, whose levels are plain, Shift, that key, and both.
+struct LevelThree {
+    unsigned keycode = 0;
+    int fourLevelType = 0;
+
+    friend bool operator==(const LevelThree&, const LevelThree&) = default;
+};
+
 // What the keyboard's keys produce, read from the server and read again after every change of
 // the keyboard mapping (another layout, another program's remapping, the typing code's own).
 // Main thread only.
@@ -48,6 +57,9 @@ public:
     // The modifier bits of the lock keys: Caps Lock (Lock), Num Lock and Scroll Lock; the last two
     // only when the layout binds them.
     [[nodiscard]] std::vector<unsigned> lockModifierMasks();
+    // The key and the key type of the third and fourth level; nullopt when the layout has no such
+    // key (ISO_Level3_Shift bound to a modifier) or no FOUR_LEVEL type that uses it.
+    [[nodiscard]] std::optional<LevelThree> levelThree();
     // The keyboard group (layout) in effect now, 0-3; asks the server.
     [[nodiscard]] unsigned currentGroup() const;
     // Counts the changes of the keyboard mapping seen so far.
@@ -70,6 +82,7 @@ private:
     // For each group: every stroke that types a keysym, best first.
     std::array<std::unordered_map<std::uint32_t, std::vector<KeyStroke>>, 4> strokes_;
     std::array<unsigned, 256> modifierMasks_{};
+    std::optional<LevelThree> levelThree_;
     std::set<unsigned> reserved_;
 };
 
