@@ -57,20 +57,50 @@ std::string TerminalTarget::text() const
 
 void TerminalTarget::focus(platform::X11Display& display) const
 {
+    focusWindow(display, window_);
+}
+
+TextWindowTarget::TextWindowTarget(platform::X11Display& display, const std::filesystem::path& folder,
+                                   std::chrono::milliseconds delayPerKey)
+    : output_(folder / "window-typed")
+{
+    const auto ready = folder / "text-window";
+    std::vector<std::string> command{ORVANE_TEST_TEXT_WINDOW, output_.string(), ready.string()};
+    if (delayPerKey.count() > 0) {
+        command.push_back("--delay-ms");
+        command.push_back(std::to_string(delayPerKey.count()));
+    }
+    process_ = std::make_unique<ChildProcess>(command);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!std::filesystem::exists(ready)) {
+        if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("the text window did not start");
+        turnEventLoop();
+    }
+    window_ = std::stoul(contents(ready));
+    focusWindow(display, window_);
+}
+
+std::string TextWindowTarget::text() const
+{
+    return contents(output_);
+}
+
+void focusWindow(platform::X11Display& display, unsigned long window)
+{
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (;;) {
         Window focused = None;
         int revert = 0;
         try {
             display.checked("focusing the terminal", [&] {
-                XSetInputFocus(display.handle(), window_, RevertToPointerRoot, CurrentTime);
+                XSetInputFocus(display.handle(), window, RevertToPointerRoot, CurrentTime);
                 XGetInputFocus(display.handle(), &focused, &revert);
             });
         } catch (const std::system_error&) {
             // Not mapped yet.
         }
-        if (focused == window_) return;
-        if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("the terminal did not take the focus");
+        if (focused == window) return;
+        if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("the window did not take the focus");
         turnEventLoop();
     }
 }

@@ -38,6 +38,26 @@ private:
     unsigned long window_ = 0;
 };
 
+// A Qt window of another process (orvane_test_text_window) that collects what is typed into it,
+// focused and ready; with `delayPerKey` it takes that long over each key press, as a busy
+// application does.
+class TextWindowTarget {
+public:
+    TextWindowTarget(platform::X11Display& display, const std::filesystem::path& folder,
+                     std::chrono::milliseconds delayPerKey = {});
+
+    [[nodiscard]] unsigned long window() const noexcept { return window_; }
+    [[nodiscard]] std::string text() const;
+
+private:
+    std::filesystem::path output_;
+    std::unique_ptr<ChildProcess> process_;
+    unsigned long window_ = 0;
+};
+
+// Gives `window` the keyboard focus, waiting until it can take it.
+void focusWindow(platform::X11Display& display, unsigned long window);
+
 // Another program that injects key events through XTEST, on a connection of its own.
 class InjectingClient {
 public:

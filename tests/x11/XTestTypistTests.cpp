@@ -109,6 +109,46 @@ TEST_F(XTestTypistTest, MoreCharactersThanSpareKeysArriveExactlyAcrossReuses)
     EXPECT_GE(executor.now() - start, XTestTypingTiming{}.slotReuse);
 }
 
+// A window that answers pings tells when it has handled a batch: a slow one gets the keys it
+// can keep up with, however far behind it falls.
+class SlowWindowTypingTest : public testing::DesktopTest {
+protected:
+    // 200 characters, 160 of them different: the spare keys take new characters many times.
+    std::u32string text()
+    {
+        std::u32string ideographs;
+        for (char32_t c = U'\u4E00'; c < U'\u4E00' + 160; ++c) ideographs += c;
+        return ideographs + ideographs.substr(0, 40);
+    }
+
+    // 4 ms over each key press: the window falls almost a second behind.
+    testing::TextWindowTarget window{display, folder.path(), std::chrono::milliseconds(4)};
+};
+
+TEST_F(SlowWindowTypingTest, ArrivesExactlyWhenTheTypistWaitsForTheWindowsAnswers)
+{
+    XTestTypist typist(display, keymap, watcher, injected, executor);
+    bool settled = false;
+    typist.type(text());
+    typist.whenSettled([&settled] { settled = true; });
+    ASSERT_TRUE(waitUntil([&] { return settled; }, std::chrono::seconds(20)));
+    EXPECT_TRUE(waitUntil([&] { return window.text() == utf8(text()); })) << window.text();
+}
+
+TEST_F(SlowWindowTypingTest, GarblesWhenTheTypistGoesByTimeAlone)
+{
+    // What the answers protect against: keys given new characters after a fixed time, before the
+    // window read the old ones.
+    XTestTypist typist(display, keymap, watcher, injected, executor,
+                       XTestTypingTiming{std::chrono::milliseconds(50), std::chrono::milliseconds(50), std::chrono::seconds(5)});
+    bool settled = false;
+    typist.type(text());
+    typist.whenSettled([&settled] { settled = true; });
+    ASSERT_TRUE(waitUntil([&] { return settled; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(waitUntil([&] { return window.text().size() == utf8(text()).size(); }));
+    EXPECT_NE(window.text(), utf8(text()));
+}
+
 TEST_F(XTestTypistTest, CapsLockDoesNotChangeTheCase)
 {
     XTestTypist typist(display, keymap, watcher, injected, executor);

@@ -117,7 +117,10 @@ std::vector<unsigned> X11KeyboardEventPoster::keysFor(std::uint16_t keyCode, std
         if (!(held & modifier.flags)) continue;
         if (const auto keycode = key(modifier.keysym, modifier.position)) keys.push_back(*keycode);
     }
-    const auto main = key(usLayoutCharacter(keyCode), keyCode);
+    // A shortcut names its key by character (Command-V is the key with "v"); a plain key is the
+    // key at its position.
+    const bool isShortcut = (held & (ModifierFlag::command | ModifierFlag::control)) != 0;
+    const auto main = key(isShortcut ? usLayoutCharacter(keyCode) : std::nullopt, keyCode);
     if (!main) return {};
     keys.push_back(*main);
     return keys;

@@ -16,10 +16,11 @@ class XTestTypist;
 
 // Keyboard events on X11, through the XTEST typist. A key-down that carries a Unicode string
 // types exactly that string into the focused window (its key-up types nothing more). A key-down
-// without one presses the key of its virtual key code with the modifiers of its flags: Command
-// means the platform's shortcut modifier, Control, so that Command-V pastes as Control plus the
-// key that types "v" in the current layout (the key at the V position when the layout has no
-// "v"); Option is Alt and Shift is Shift; Function has no key. Its key-up releases the same keys.
+// without one presses the key of its virtual key code (the key at that position) with the
+// modifiers of its flags: Command means the platform's shortcut modifier, Control, and a shortcut
+// names its letter or digit key by character, so that Command-V pastes as Control plus the key
+// that types "v" in the current layout (the key at the V position when the layout has no "v");
+// Option is Alt and Shift is Shift; Function has no key. Its key-up releases the same keys.
 // X11 delivers input to the keyboard focus only, so posting to a process posts there; and events
 // carry no user data, so the watchers recognise the injected keys and report them with the
 // event's user data (InjectedKeyRegistry).
