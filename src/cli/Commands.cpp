@@ -7,6 +7,8 @@ namespace orvane::cli {
 // Each defined in its <Name>Command.cpp.
 extern const Command dictateCommand;
 extern const Command fillersCommand;
+extern const Command hotkeyCommand;
+extern const Command insertCommand;
 extern const Command shortcutCommand;
 
 std::span<const Command> commands()
@@ -14,6 +16,8 @@ std::span<const Command> commands()
     static const std::array all{
         dictateCommand,
         fillersCommand,
+        hotkeyCommand,
+        insertCommand,
         shortcutCommand,
     };
     return all;

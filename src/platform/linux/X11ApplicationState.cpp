@@ -1,0 +1,16 @@
+#include "platform/linux/X11ApplicationState.h"
+
+#include "platform/linux/X11ActiveWindow.h"
+
+#include <unistd.h>
+
+namespace orvane::platform {
+
+X11ApplicationState::X11ApplicationState(X11Display& display) : display_(display) {}
+
+bool X11ApplicationState::isActive() const
+{
+    return activeWindowProcess(display_) == static_cast<ProcessIdentifier>(getpid());
+}
+
+} // namespace orvane::platform
