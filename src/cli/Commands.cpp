@@ -9,6 +9,7 @@ extern const Command dictateCommand;
 extern const Command fillersCommand;
 extern const Command hotkeyCommand;
 extern const Command insertCommand;
+extern const Command screenshotCommand;
 extern const Command shortcutCommand;
 
 std::span<const Command> commands()
@@ -18,6 +19,7 @@ std::span<const Command> commands()
         fillersCommand,
         hotkeyCommand,
         insertCommand,
+        screenshotCommand,
         shortcutCommand,
     };
     return all;
