@@ -64,12 +64,12 @@ QColor withOpacity(QColor color, double opacity)
 
 bool isDark(const QPalette& palette)
 {
-    return palette.color(QPalette::Window).lightness() < palette.color(QPalette::WindowText).lightness();
+    return palette.color(QPalette::Active, QPalette::Window).lightness() < palette.color(QPalette::Active, QPalette::WindowText).lightness();
 }
 
 QColor primary(const QPalette& palette)
 {
-    return palette.color(QPalette::WindowText);
+    return palette.color(QPalette::Active, QPalette::WindowText);
 }
 
 QColor secondary(const QPalette& palette)
@@ -79,22 +79,22 @@ QColor secondary(const QPalette& palette)
 
 QColor accent(const QPalette& palette)
 {
-    return palette.color(QPalette::Highlight);
+    return palette.color(QPalette::Active, QPalette::Highlight);
 }
 
 QColor windowBackground(const QPalette& palette)
 {
-    return palette.color(QPalette::Window);
+    return palette.color(QPalette::Active, QPalette::Window);
 }
 
 QColor controlBackground(const QPalette& palette)
 {
-    return palette.color(QPalette::Base);
+    return palette.color(QPalette::Active, QPalette::Base);
 }
 
 QColor textBackground(const QPalette& palette)
 {
-    return palette.color(QPalette::Base);
+    return palette.color(QPalette::Active, QPalette::Base);
 }
 
 QColor separator(const QPalette& palette)

@@ -37,7 +37,9 @@ enum class TextStyle {
 void setLayoutPointSize(QFont& font, double size);
 
 // Colours, from the palette of the widget that draws (so a dark desktop palette gives dark
-// views) where the desktop has a say, fixed where the look is the program's own.
+// views) where the desktop has a say, fixed where the look is the program's own. Always the
+// palette's active colours: a control draws its disabled look itself, and a window in the
+// background keeps its colours.
 [[nodiscard]] QColor primary(const QPalette& palette);            // text and glyphs
 [[nodiscard]] QColor secondary(const QPalette& palette);          // subdued text and glyphs
 [[nodiscard]] QColor accent(const QPalette& palette);             // selection, progress, links
