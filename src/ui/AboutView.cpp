@@ -1,5 +1,7 @@
 #include "ui/AboutView.h"
 
+#include "ui/Labels.h"
+#include "ui/Localized.h"
 #include "ui/SymbolIcon.h"
 #include "ui/Theme.h"
 
@@ -27,16 +29,13 @@ AboutView::AboutView(const std::string& displayName, const std::string& versionS
     icon_->setFixedSize(iconSide, iconSide);
     layout->addWidget(icon_, 0, Qt::AlignHCenter);
 
-    name_ = new QLabel(QString::fromStdString(displayName), this);
-    name_->setFont(theme::font(theme::TextStyle::headline));
+    name_ = makeLabel(toQString(displayName), theme::font(theme::TextStyle::headline), this);
     name_->setAlignment(Qt::AlignCenter);
     layout->addWidget(name_, 0, Qt::AlignHCenter);
 
-    version_ = new QLabel(QString::fromStdString(strings.format("about.version.format", {versionString})), this);
-    version_->setFont(theme::font(theme::TextStyle::body));
-    QPalette secondary = version_->palette();
-    secondary.setColor(QPalette::WindowText, theme::secondary(palette()));
-    version_->setPalette(secondary);
+    version_ = makeLabel(localizedFormat(strings, "about.version.format", {versionString}),
+                         theme::font(theme::TextStyle::body), this);
+    setTextColor(*version_, theme::secondary(palette()));
     version_->setAlignment(Qt::AlignCenter);
     version_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(version_, 0, Qt::AlignHCenter);

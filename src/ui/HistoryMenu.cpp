@@ -1,5 +1,7 @@
 #include "ui/HistoryMenu.h"
 
+#include "ui/Localized.h"
+
 #include <QAction>
 
 namespace orvane::ui {
@@ -17,10 +19,16 @@ HistoryMenu::HistoryMenu(history::InputHistoryStore& store, const platform::Stri
 
 QString HistoryMenu::itemText(const std::string& title)
 {
-    QString text = QString::fromStdString(title);
+    QString text = toQString(title);
     text.replace(QLatin1Char('&'), QLatin1String("&&"));
     text.replace(QLatin1Char('\t'), QLatin1Char(' '));
     return text;
+}
+
+QString HistoryMenu::toolTipText(const std::string& text)
+{
+    return QStringLiteral("<p style='white-space:pre-wrap'>") + toQString(text).toHtmlEscaped() +
+           QStringLiteral("</p>");
 }
 
 void HistoryMenu::rebuild()
@@ -38,7 +46,7 @@ void HistoryMenu::rebuild()
         }
         QAction* action = addAction(itemText(item.title));
         action->setEnabled(item.isEnabled);
-        if (!item.toolTip.empty()) action->setToolTip(QString::fromStdString(item.toolTip));
+        if (!item.toolTip.empty()) action->setToolTip(toolTipText(item.toolTip));
         connect(action, &QAction::triggered, this, [this, item] { model_.choose(item); });
     }
 }

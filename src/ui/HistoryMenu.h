@@ -20,6 +20,9 @@ public:
     // How an entry's label reads in a menu item: '&' is a literal ampersand and not the mark of
     // a keyboard accelerator, and a tab is a space rather than the start of a shortcut column.
     [[nodiscard]] static QString itemText(const std::string& title);
+    // A transcript as a tooltip shows it: literally (tooltips take rich text when a text looks
+    // like markup, and a transcript may) and with its line breaks.
+    [[nodiscard]] static QString toolTipText(const std::string& text);
 
 private:
     void rebuild();

@@ -1,5 +1,7 @@
 #include "ui/HostWindow.h"
 
+#include "ui/Localized.h"
+
 #include <QCloseEvent>
 #include <QEvent>
 #include <QGuiApplication>
@@ -66,8 +68,8 @@ HostWindow::HostWindow(const platform::WindowDescription& description, std::uniq
     frame_->setWindowFlags(flags);
     // The window manager draws the title bar, so a hidden title cannot be left out of it; the
     // title stays for the window switcher and the accessibility tree.
-    frame_->setWindowTitle(QString::fromStdString(description.title));
-    frame_->setAccessibleName(QString::fromStdString(description.title));
+    frame_->setWindowTitle(toQString(description.title));
+    frame_->setAccessibleName(toQString(description.title));
     auto* layout = new QVBoxLayout(frame_.get());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -1,5 +1,6 @@
 #include "ui/MenuBarItem.h"
 
+#include "ui/Localized.h"
 #include "ui/SymbolIcon.h"
 #include "ui/Theme.h"
 
@@ -27,7 +28,7 @@ MenuBarItem::MenuBarItem(const std::string& displayName, QMenu& menu) : menu_(me
 {
     const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
     tray_.setIcon(icon(prefersLightGlyph(desktop ? desktop : "", theme::isDark(QGuiApplication::palette()))));
-    tray_.setToolTip(QString::fromStdString(displayName));
+    tray_.setToolTip(toQString(displayName));
     tray_.setContextMenu(&menu_);
     // The menu opens on a plain click too, as a menu-bar item's does.
     connect(&tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {

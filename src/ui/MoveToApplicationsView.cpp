@@ -1,8 +1,11 @@
 #include "ui/MoveToApplicationsView.h"
 
 #include "relocation/MoveToApplicationsController.h"
-#include "ui/ActivityIndicator.h"
-#include "ui/MoveToApplicationsPrimaryButton.h"
+#include "ui/Labels.h"
+#include "ui/Localized.h"
+#include "ui/PlainButton.h"
+#include "ui/PrimaryButton.h"
+#include "ui/Spinner.h"
 #include "ui/SymbolIcon.h"
 #include "ui/Theme.h"
 
@@ -15,21 +18,12 @@ namespace orvane::ui {
 
 namespace {
 
-QString text(const platform::StringTables& strings, std::string_view key)
-{
-    return QString::fromStdString(strings.text(key));
-}
-
 // A centred text that wraps, in `font` and `colour`.
 QLabel* wrappingLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setFont(font);
-    label->setWordWrap(true);
+    QLabel* label = makeWrappingLabel(text, font, parent);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
+    setTextColor(*label, colour);
     return label;
 }
 
@@ -57,10 +51,10 @@ MoveToApplicationsView::MoveToApplicationsView(relocation::MoveToApplicationsCon
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(textSpacing);
-    title_ = wrappingLabel(text(strings, "moveToApplications.title"),
+    title_ = wrappingLabel(localized(strings, "moveToApplications.title"),
                            theme::font(theme::TextStyle::title3, QFont::DemiBold), theme::primary(palette()), this);
     texts->addWidget(title_);
-    message_ = wrappingLabel(text(strings, "moveToApplications.message"), theme::font(theme::TextStyle::body),
+    message_ = wrappingLabel(localized(strings, "moveToApplications.message"), theme::font(theme::TextStyle::body),
                              theme::secondary(palette()), this);
     texts->addWidget(message_);
     failure_ = wrappingLabel({}, theme::font(theme::TextStyle::callout), theme::secondary(palette()), this);
@@ -72,15 +66,10 @@ MoveToApplicationsView::MoveToApplicationsView(relocation::MoveToApplicationsCon
     buttons->setContentsMargins(0, buttonsTopMargin, 0, 0);
     buttons->setSpacing(buttonSpacing);
     buttons->addStretch();
-    dontMove_ = new QPushButton(text(strings, "moveToApplications.dontMove"), this);
-    dontMove_->setFlat(true);
-    dontMove_->setFont(theme::font(theme::TextStyle::body));
-    QPalette plain = dontMove_->palette();
-    plain.setColor(QPalette::ButtonText, theme::primary(palette()));
-    dontMove_->setPalette(plain);
-    dontMove_->setCursor(Qt::PointingHandCursor);
+    dontMove_ = new PlainButton(localized(strings, "moveToApplications.dontMove"), theme::font(theme::TextStyle::body), this);
+    dontMove_->setTextColor(theme::primary(palette()));
     buttons->addWidget(dontMove_, 0, Qt::AlignVCenter);
-    move_ = new MoveToApplicationsPrimaryButton(text(strings, "moveToApplications.move"), this);
+    move_ = new PrimaryButton(localized(strings, "moveToApplications.move"), this);
     buttons->addWidget(move_, 0, Qt::AlignVCenter);
     buttons->addStretch();
     column->addLayout(buttons);
@@ -90,19 +79,19 @@ MoveToApplicationsView::MoveToApplicationsView(relocation::MoveToApplicationsCon
     auto* progress = new QHBoxLayout(progress_);
     progress->setContentsMargins(0, 0, 0, 0);
     progress->setSpacing(progressSpacing);
-    progress->addWidget(new ActivityIndicator(progress_), 0, Qt::AlignVCenter);
-    auto* moving = wrappingLabel(text(strings, "moveToApplications.moving"), theme::font(theme::TextStyle::caption),
+    progress->addWidget(new Spinner(spinnerDiameter, progress_), 0, Qt::AlignVCenter);
+    auto* moving = wrappingLabel(localized(strings, "moveToApplications.moving"), theme::font(theme::TextStyle::caption),
                                  theme::secondary(palette()), progress_);
     moving->setWordWrap(false);
     progress->addWidget(moving, 0, Qt::AlignVCenter);
     column->addWidget(progress_, 0, Qt::AlignHCenter);
 
-    openInFinder_ = new QPushButton(text(strings, "moveToApplications.openInFinder"), this);
+    openInFinder_ = new QPushButton(localized(strings, "moveToApplications.openInFinder"), this);
     openInFinder_->setFont(theme::font(theme::TextStyle::callout));
     column->addWidget(openInFinder_, 0, Qt::AlignHCenter);
     column->addStretch();
 
-    connect(dontMove_, &QPushButton::clicked, this, [this] { controller_.dontMove(); });
+    connect(dontMove_, &QAbstractButton::clicked, this, [this] { controller_.dontMove(); });
     connect(move_, &QAbstractButton::clicked, this, [this] { controller_.startMove(); });
     connect(openInFinder_, &QPushButton::clicked, this, [this] { controller_.openInFinder(); });
 
@@ -115,7 +104,7 @@ MoveToApplicationsView::MoveToApplicationsView(relocation::MoveToApplicationsCon
 
 void MoveToApplicationsView::showState(bool isMoving, const std::optional<std::string>& failure)
 {
-    failure_->setText(failure ? QString::fromStdString(*failure) : QString());
+    failure_->setText(failure ? toQString(*failure) : QString());
     failure_->setVisible(failure.has_value());
     dontMove_->setEnabled(!isMoving);
     move_->setEnabled(!isMoving);

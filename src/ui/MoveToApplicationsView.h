@@ -14,8 +14,8 @@ class MoveToApplicationsController;
 
 namespace orvane::ui {
 
-class ActivityIndicator;
-class MoveToApplicationsPrimaryButton;
+class PlainButton;
+class PrimaryButton;
 
 // The content of the prompt that offers to move the application into an Applications folder:
 // the icon, the offer, and the buttons to decline or to move; while the move runs, a spinner
@@ -33,6 +33,7 @@ public:
     static constexpr int buttonSpacing = 12;
     static constexpr int buttonsTopMargin = 4;
     static constexpr int progressSpacing = 8;
+    static constexpr int spinnerDiameter = 16;
 
     MoveToApplicationsView(relocation::MoveToApplicationsController& controller, const platform::StringTables& strings,
                            QWidget* parent = nullptr);
@@ -41,8 +42,8 @@ public:
     [[nodiscard]] QLabel& title() const noexcept { return *title_; }
     [[nodiscard]] QLabel& message() const noexcept { return *message_; }
     [[nodiscard]] QLabel& failureMessage() const noexcept { return *failure_; }
-    [[nodiscard]] QPushButton& dontMoveButton() const noexcept { return *dontMove_; }
-    [[nodiscard]] MoveToApplicationsPrimaryButton& moveButton() const noexcept { return *move_; }
+    [[nodiscard]] PlainButton& dontMoveButton() const noexcept { return *dontMove_; }
+    [[nodiscard]] PrimaryButton& moveButton() const noexcept { return *move_; }
     [[nodiscard]] QWidget& progressRow() const noexcept { return *progress_; }
     [[nodiscard]] QPushButton& openInFinderButton() const noexcept { return *openInFinder_; }
 
@@ -53,8 +54,8 @@ private:
     QLabel* title_;
     QLabel* message_;
     QLabel* failure_;
-    QPushButton* dontMove_;
-    MoveToApplicationsPrimaryButton* move_;
+    PlainButton* dontMove_;
+    PrimaryButton* move_;
     QWidget* progress_;
     QPushButton* openInFinder_;
     async::Subscription movingObservation_;

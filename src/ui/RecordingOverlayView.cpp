@@ -1,9 +1,10 @@
 #include "ui/RecordingOverlayView.h"
 
-#include "ui/ActivityIndicator.h"
 #include "ui/LevelMeter.h"
 #include "ui/LimitedLinesLabel.h"
+#include "ui/Localized.h"
 #include "ui/OverlayController.h"
+#include "ui/Spinner.h"
 #include "ui/SymbolIcon.h"
 #include "ui/Theme.h"
 
@@ -78,7 +79,7 @@ RecordingOverlayView::RecordingOverlayView(const platform::StringTables& strings
     processingRow_->setObjectName("processingRow");
     auto* processing = new QHBoxLayout(processingRow_);
     processing->setContentsMargins(0, 0, 0, 0);
-    spinner_ = new ActivityIndicator(processingRow_);
+    spinner_ = new Spinner(spinnerDiameter, processingRow_);
     processing->addWidget(spinner_, 0, Qt::AlignCenter);
     layout->addWidget(processingRow_, 0, Qt::AlignCenter);
 
@@ -115,7 +116,7 @@ void RecordingOverlayView::setState(const RecordingOverlayState& state, bool red
         break;
     case RecordingOverlayMode::copied:
     case RecordingOverlayMode::failure:
-        message_->setText(QString::fromStdString(OverlayController::messageText(state, strings_)));
+        message_->setText(toQString(OverlayController::messageText(state, strings_)));
         break;
     }
     if (modeChanged || showsMessage) updateSymbol();

@@ -10,9 +10,9 @@ class QLabel;
 
 namespace orvane::ui {
 
-class ActivityIndicator;
 class LevelMeter;
 class LimitedLinesLabel;
+class Spinner;
 
 // The content of the recording overlay, drawn from a RecordingOverlayState on a rounded,
 // slightly translucent panel background with a faint border:
@@ -32,6 +32,7 @@ public:
     static constexpr int recordingDotDiameter = 9;
     static constexpr double messageTextSize = 13;
     static constexpr int messageLineLimit = 2;
+    static constexpr int spinnerDiameter = 16;
     static constexpr double borderWidth = 1;
     static constexpr double borderOpacity = 0.12;
 
@@ -51,7 +52,7 @@ public:
 
     // The parts, for tests: the meter, the spinner, the message's symbol and text.
     [[nodiscard]] LevelMeter& levelMeter() const noexcept { return *meter_; }
-    [[nodiscard]] ActivityIndicator& activityIndicator() const noexcept { return *spinner_; }
+    [[nodiscard]] Spinner& spinner() const noexcept { return *spinner_; }
     [[nodiscard]] QLabel& symbol() const noexcept { return *symbol_; }
     [[nodiscard]] LimitedLinesLabel& message() const noexcept { return *message_; }
     // The row of the current mode: recordingRow, processingRow or messageRow.
@@ -73,7 +74,7 @@ private:
     QWidget* recordingRow_;
     LevelMeter* meter_;
     QWidget* processingRow_;
-    ActivityIndicator* spinner_;
+    Spinner* spinner_;
     QWidget* messageRow_;
     QLabel* symbol_;
     LimitedLinesLabel* message_;
