@@ -109,10 +109,10 @@ void HostWindow::show()
     if (!hasBeenShown_) {
         hasBeenShown_ = true;
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect area = screen->availableGeometry();
-            QRect frame = frame_->geometry();
-            frame.moveCenter(area.center());
-            frame_->move(frame.topLeft());
+            // The content is centred; the window manager puts its frame around it.
+            QRect content(QPoint(), frame_->size());
+            content.moveCenter(screen->availableGeometry().center());
+            frame_->setGeometry(content);
         }
     }
     frame_->showNormal();
