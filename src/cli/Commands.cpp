@@ -9,6 +9,7 @@ extern const Command dictateCommand;
 extern const Command fillersCommand;
 extern const Command hotkeyCommand;
 extern const Command insertCommand;
+extern const Command quitCommand;
 extern const Command screenshotCommand;
 extern const Command shortcutCommand;
 
@@ -19,6 +20,7 @@ std::span<const Command> commands()
         fillersCommand,
         hotkeyCommand,
         insertCommand,
+        quitCommand,
         screenshotCommand,
         shortcutCommand,
     };
