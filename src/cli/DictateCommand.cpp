@@ -156,8 +156,9 @@ int run(std::span<const std::string> args)
         throw UsageError(options.results + ": " + e.what());
     }
 
-    async::ThreadPool background(2);
+    // The loop outlives the pool, whose threads post their results to it until they are joined.
     async::RunLoop loop;
+    async::ThreadPool background(2);
     const auto defaults = std::make_shared<platform::PlistUserDefaults>(platform::standardUserDefaultsPath());
     const auto strings = std::make_shared<const platform::JsonStringTables>(platform::resourcesDirectory() / "strings",
                                                                            platform::languageFromEnvironment());
@@ -227,11 +228,13 @@ int run(std::span<const std::string> args)
         loop, strings);
     weakController = controller;
 
-    // From the microphone the release comes with Enter, or after --seconds; the end of the input
-    // counts as Enter only when nothing else could end the recording.
+    // From the microphone the release comes with Enter (watched from the press on, so that an
+    // early Enter is not lost on a dictation that has not begun) or after --seconds; the end of
+    // the input counts as Enter only when nothing else could end the recording.
     std::optional<EnterKeyWatcher> enterKey;
-    if (microphone) enterKey.emplace(!options.seconds, release);
     const auto pressed = [&] {
+        if (!microphone) return;
+        enterKey.emplace(!options.seconds, release);
         if (options.seconds)
             loop.postDelayed(std::chrono::duration_cast<async::Duration>(std::chrono::duration<double>(*options.seconds)),
                              release);
