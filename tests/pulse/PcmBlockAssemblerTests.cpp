@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -27,6 +28,9 @@ struct Fragment {
 struct Case {
     std::string name;
     std::vector<Fragment> fragments;
+
+    // The case's name, where a failure (or ctest's list) shows the parameter.
+    friend void PrintTo(const Case& shown, std::ostream* out) { *out << shown.name; }
 };
 
 class Collected {

@@ -85,6 +85,14 @@ protected:
         executor.runUntilIdle();
     }
 
+    // Stops `capture` and lets the reader see the end of its stream (a reader left waiting
+    // would keep the stream alive past the test).
+    void stopReading(speech::MicrophoneCapture& capture)
+    {
+        capture.stop();
+        EXPECT_TRUE(executor.runUntil([&] { return ended; }, serverLimit));
+    }
+
     bool receiveFrames(std::size_t frames)
     {
         return executor.runUntil([&] { return receivedFrames() >= frames; }, serverLimit);
@@ -181,7 +189,7 @@ TEST_F(PulseCaptureTest, LevelsFollowTheSignalAtMostThirtyTimesASecond)
     ASSERT_TRUE(receiveFrames(8 * block));
     // (-30 + 45) / 33
     EXPECT_THAT(levels(), ElementsAre(1.0F, FloatNear(0.4545F, 0.01F)));
-    capture->stop();
+    stopReading(*capture);
 }
 
 TEST_F(PulseCaptureTest, RecordsTheChosenSourceInItsOwnFormat)
@@ -195,7 +203,7 @@ TEST_F(PulseCaptureTest, RecordsTheChosenSourceInItsOwnFormat)
     ASSERT_TRUE(receiveFrames(block));
     EXPECT_EQ(received.front().format(), (platform::AudioFormat{16000, 1, platform::SampleType::float32, true}));
     EXPECT_THAT(receivedSamples(), Pointwise(FloatNear(1e-6F), signal));
-    capture->stop();
+    stopReading(*capture);
 }
 
 TEST_F(PulseCaptureTest, AStoredSourceThatIsGoneRecordsFromTheDefault)
@@ -209,7 +217,7 @@ TEST_F(PulseCaptureTest, AStoredSourceThatIsGoneRecordsFromTheDefault)
     EXPECT_EQ(received.front().format(), microphoneFormat);
     EXPECT_THAT(receivedSamples(), Pointwise(FloatNear(1e-6F), signal));
     EXPECT_EQ(defaults->string(speech::InputAudioDeviceStore::selectionDefaultsKey), "unplugged-microphone");
-    capture->stop();
+    stopReading(*capture);
 }
 
 TEST_F(PulseCaptureTest, StopReleasesTheSource)

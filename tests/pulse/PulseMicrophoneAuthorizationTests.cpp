@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <condition_variable>
-#include <mutex>
+#include <future>
+#include <memory>
 #include <netinet/in.h>
 #include <optional>
 #include <sys/socket.h>
@@ -17,20 +17,15 @@ namespace {
 
 using platform::MicrophoneAuthorizationStatus;
 
-// Asks for access and waits for the answer.
+// Asks for access and waits for the answer. The answer's state is shared with the completion,
+// which may still come after a wait that gave up.
 std::optional<bool> requestAccess(platform::PulseMicrophoneAuthorization& authorization)
 {
-    std::mutex mutex;
-    std::condition_variable answered;
-    std::optional<bool> granted;
-    authorization.requestMicrophoneAccess([&](bool answer) {
-        const std::lock_guard lock(mutex);
-        granted = answer;
-        answered.notify_all();
-    });
-    std::unique_lock lock(mutex);
-    answered.wait_for(lock, serverLimit, [&] { return granted.has_value(); });
-    return granted;
+    const auto answer = std::make_shared<std::promise<bool>>();
+    auto granted = answer->get_future();
+    authorization.requestMicrophoneAccess([answer](bool accepted) { answer->set_value(accepted); });
+    if (granted.wait_for(serverLimit) != std::future_status::ready) return std::nullopt;
+    return granted.get();
 }
 
 // A TCP port on the loopback interface that nothing listens on right now.
