@@ -26,10 +26,10 @@
 #include <cmath>
 #include <ctime>
 #include <mutex>
+#include <numbers>
 #include <optional>
 #include <pthread.h>
 #include <thread>
-#include <numbers>
 #include <stdexcept>
 #include <vector>
 
@@ -199,9 +199,12 @@ void pulseCapture(benchmark::State& state)
     const auto connection = std::make_shared<platform::PulseConnection>(options);
     async::ManualExecutor executor;
     const auto capture = std::make_shared<speech::MicrophoneCapture>(
-        speech::MicrophoneCapture::Collaborators{std::make_unique<platform::PulseAudioEngine>(connection),
-                                                 std::make_shared<platform::PulseAudioDevices>(connection),
-                                                 std::make_shared<Granted>(), std::make_shared<platform::InMemoryUserDefaults>()},
+        speech::MicrophoneCapture::Collaborators{
+            std::make_unique<platform::PulseAudioEngine>(connection),
+            std::make_shared<platform::PulseAudioDevices>(connection),
+            std::make_shared<Granted>(),
+            std::make_shared<platform::InMemoryUserDefaults>(),
+        },
         executor);
 
     // The level handler runs on the audio thread: it tells which thread that is.

@@ -48,7 +48,8 @@ platform::PulseConnection::Admission MicrophoneInput::admission() const
 {
     auto answer = std::make_shared<std::promise<platform::PulseConnection::Admission>>();
     auto answered = answer->get_future();
-    connection_->requestAdmission([answer](platform::PulseConnection::Admission admission) { answer->set_value(admission); });
+    connection_->requestAdmission(
+        [answer](platform::PulseConnection::Admission admission) { answer->set_value(admission); });
     return answered.get();
 }
 

@@ -65,9 +65,9 @@ protected:
     Outcome orvane(const std::string& arguments, const std::string& server, const std::string& input = "</dev/null")
     {
         const auto errors = config / "errors.txt";
-        const std::string command = "PULSE_SERVER=" + quoted(server) + " XDG_CONFIG_HOME=" + quoted(config.path().string()) +
-                                    " LC_ALL=C timeout 60 " + ORVANE_EXECUTABLE + " " + arguments + " " + input +
-                                    " 2>" + quoted(errors.string());
+        const std::string command = "PULSE_SERVER=" + quoted(server) +
+                                    " XDG_CONFIG_HOME=" + quoted(config.path().string()) + " LC_ALL=C timeout 60 " +
+                                    ORVANE_EXECUTABLE + " " + arguments + " " + input + " 2>" + quoted(errors.string());
         FILE* pipe = popen(command.c_str(), "r");
         if (!pipe) return {-1, {}, {}};
         std::string output;

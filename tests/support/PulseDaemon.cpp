@@ -225,7 +225,8 @@ std::string PulseDaemon::pactl(const std::vector<std::string>& arguments) const
 
 std::uint32_t PulseDaemon::loadPipeSource(const PipeSource& source) const
 {
-    const std::string index = pactl({"load-module", "module-pipe-source", pipeSourceArguments(source, fifoOf(source.name))});
+    const std::string index =
+        pactl({"load-module", "module-pipe-source", pipeSourceArguments(source, fifoOf(source.name))});
     return static_cast<std::uint32_t>(std::stoul(index));
 }
 

@@ -211,7 +211,8 @@ AudioFormat PulseAudioEngine::inputFormat() const
 void PulseAudioEngine::installTap(std::size_t frames, const AudioFormat& format, TapBlock block)
 {
     if (frames == 0 || !isUsableTapFormat(format))
-        throw std::invalid_argument("PulseAudioEngine: the tap takes interleaved 32-bit floats in blocks of at least 1 frame");
+        throw std::invalid_argument(
+            "PulseAudioEngine: the tap takes interleaved 32-bit floats in blocks of at least 1 frame");
     const auto lock = recording_->connection->lock();
     if (recording_->stream && recording_->assembler && recording_->assembler->format() != format)
         throw std::invalid_argument("PulseAudioEngine: the tap's format differs from the stream's");
@@ -223,7 +224,8 @@ void PulseAudioEngine::removeTap()
 {
     auto& recording = *recording_;
     const auto lock = recording.connection->lock();
-    if (recording.stream && recording.tap) recording.connection->runOnLoopThread(lock, [&] { recording.handOverRemainder(); });
+    if (recording.stream && recording.tap)
+        recording.connection->runOnLoopThread(lock, [&] { recording.handOverRemainder(); });
     recording.tap = nullptr;
     recording.assembler.reset();
 }

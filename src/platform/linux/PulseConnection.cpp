@@ -224,7 +224,8 @@ void PulseConnection::connect()
         return;
     }
     pa_context_set_state_callback(
-        context_, [](pa_context* context, void* self) { static_cast<PulseConnection*>(self)->contextStateChanged(context); },
+        context_,
+        [](pa_context* context, void* self) { static_cast<PulseConnection*>(self)->contextStateChanged(context); },
         this);
     const char* server = options_.server ? options_.server->c_str() : nullptr;
     // A failure found at once may already have been reported through the state callback.
