@@ -5,19 +5,23 @@
 namespace orvane::cli {
 
 // Each defined in its <Name>Command.cpp.
+extern const Command devicesCommand;
 extern const Command dictateCommand;
 extern const Command fillersCommand;
 extern const Command hotkeyCommand;
 extern const Command insertCommand;
+extern const Command recordCommand;
 extern const Command shortcutCommand;
 
 std::span<const Command> commands()
 {
     static const std::array all{
+        devicesCommand,
         dictateCommand,
         fillersCommand,
         hotkeyCommand,
         insertCommand,
+        recordCommand,
         shortcutCommand,
     };
     return all;

@@ -1,5 +1,5 @@
 // orvane dictate: one whole dictation through the voice input controller, headless, from a
-// sound file, with its overlay, insertions and history printed as JSON events.
+// sound file or the microphone, with its overlay, insertions and history printed as JSON events.
 #include "app/FillerPostProcessor.h"
 #include "async/BlockOn.h"
 #include "async/Promise.h"
@@ -8,6 +8,8 @@
 #include "cli/Arguments.h"
 #include "cli/Command.h"
 #include "cli/DictationEvents.h"
+#include "cli/EnterKeyWatcher.h"
+#include "cli/MicrophoneInput.h"
 #include "filler/FoundationModelContextualFillerJudge.h"
 #include "filler/HybridFillerRemover.h"
 #include "filler/UserDefaultsFillerRemovalConfigurationProvider.h"
@@ -39,12 +41,18 @@ namespace {
 using platform::WavFileAudioEngine;
 using pipeline::RecordingOverlayMode;
 
+// The longest dictation from the microphone: a day.
+constexpr double maximumSeconds = 86'400;
+
 // The technique identifiers that the printed insertions stand for.
 constexpr const char* pasteMethodIdentifier = "clipboard-command-v";
 constexpr const char* typingMethodIdentifier = "unicode-keyboard-events";
 
 struct Options {
+    // Empty when dictating from the microphone.
     std::string audio;
+    // With the microphone: the release comes after this long, or with Enter.
+    std::optional<double> seconds;
     std::string results;
     std::optional<pipeline::InputTiming> timing;
     bool fast = false;
@@ -53,12 +61,15 @@ struct Options {
 Options parse(std::span<const std::string> args)
 {
     Arguments arguments(args, {"fast", "microphone"});
-    if (arguments.flag("microphone") || arguments.option("seconds"))
-        throw UsageError("--microphone is not available in this build yet; dictate from a file with --audio FILE.wav");
     Options options;
+    const bool microphone = arguments.flag("microphone");
     const auto audio = arguments.option("audio");
-    if (!audio) throw UsageError("--audio FILE.wav is required");
-    options.audio = *audio;
+    if (microphone == audio.has_value()) throw UsageError("dictate from --audio FILE.wav or from the --microphone");
+    options.audio = audio.value_or("");
+    options.seconds = arguments.numberOption("seconds");
+    if (options.seconds && !microphone) throw UsageError("--seconds goes with --microphone");
+    if (options.seconds && !(*options.seconds > 0 && *options.seconds <= maximumSeconds))
+        throw UsageError("--seconds must be above 0 and at most 86400");
     options.results = arguments.option("results").value_or("");
     if (const auto timing = arguments.option("timing")) {
         options.timing = pipeline::inputTimingFromRawValue(*timing);
@@ -110,13 +121,16 @@ pipeline::StreamingSessionFactory headlessStreamingSessions(const std::shared_pt
 }
 
 // Presses at the start of the audio and returns once the dictation is over (`over`). The
-// release comes from the engine at the end of the file. A configured language-model server is
-// asked once first, so that the contextual judge knows whether it may be used.
+// release comes from the engine at the end of a file; from the microphone it comes with Enter or
+// `pressed` arms it. A configured language-model server is asked once first, so that the
+// contextual judge knows whether it may be used.
 async::Task<void> dictate(std::shared_ptr<pipeline::VoiceInputController> controller,
-                          std::shared_ptr<platform::HttpLanguageModel> model, bool probeModel, async::Promise<void> over)
+                          std::shared_ptr<platform::HttpLanguageModel> model, bool probeModel, async::Promise<void> over,
+                          std::function<void()> pressed)
 {
     if (probeModel) (void)co_await model->probeAvailability();
     controller->startRecording();
+    pressed();
     co_await over.value();
 }
 
@@ -126,7 +140,8 @@ int run(std::span<const std::string> args)
 
     std::shared_ptr<const platform::WavFile> file;
     try {
-        file = std::make_shared<const platform::WavFile>(platform::WavFile::read(options.audio));
+        if (!options.audio.empty())
+            file = std::make_shared<const platform::WavFile>(platform::WavFile::read(options.audio));
     } catch (const std::exception& e) {
         throw UsageError(e.what());
     }
@@ -141,14 +156,17 @@ int run(std::span<const std::string> args)
         throw UsageError(options.results + ": " + e.what());
     }
 
-    async::ThreadPool background(2);
+    // The loop outlives the pool, whose threads post their results to it until they are joined.
     async::RunLoop loop;
+    async::ThreadPool background(2);
     const auto defaults = std::make_shared<platform::PlistUserDefaults>(platform::standardUserDefaultsPath());
     const auto strings = std::make_shared<const platform::JsonStringTables>(platform::resourcesDirectory() / "strings",
                                                                            platform::languageFromEnvironment());
     const auto events = std::make_shared<DictationEvents>(std::cout);
-    const auto devices = std::make_shared<const platform::WavFileAudioDevices>(options.audio, file->format().channelCount);
+    const auto devices =
+        file ? std::make_shared<const platform::WavFileAudioDevices>(options.audio, file->format().channelCount) : nullptr;
     const auto permissions = std::make_shared<FileInputPermissions>();
+    const std::optional<MicrophoneInput> microphone = file ? std::nullopt : std::make_optional<MicrophoneInput>();
     const auto recognizer = std::make_shared<platform::RecordedSpeechRecognizer>(options.results, background);
 
     const platform::CurlHttpClient client;
@@ -177,6 +195,12 @@ int run(std::span<const std::string> args)
             .hidden = [over] { over.resolve(); },
         });
 
+    // The release of the shortcut.
+    const auto release = [&loop, &weakController] {
+        loop.post([weakController] {
+            if (const auto locked = weakController.lock()) locked->stopRecording();
+        });
+    };
     const auto pace = options.fast ? WavFileAudioEngine::Pace::asFastAsPossible : WavFileAudioEngine::Pace::realTime;
     const auto timing = options.timing.value_or(pipeline::loadInputTiming(*defaults));
     const auto controller = pipeline::VoiceInputController::create(
@@ -191,13 +215,11 @@ int run(std::span<const std::string> args)
             .inputHistory = std::make_shared<PrintingHistory>(events),
             .captureFactory =
                 [&]() -> std::shared_ptr<speech::AudioCaptureSource> {
+                // A sound server that ends the recording releases the shortcut too.
+                if (microphone) return microphone->makeCapture(defaults, loop, release);
                 auto engine = std::make_unique<WavFileAudioEngine>(file, pace);
                 // The release of the shortcut comes with the end of the audio.
-                engine->setEndOfFileHandler([&loop, &weakController] {
-                    loop.post([weakController] {
-                        if (const auto locked = weakController.lock()) locked->stopRecording();
-                    });
-                });
+                engine->setEndOfFileHandler(release);
                 return std::make_shared<speech::MicrophoneCapture>(
                     speech::MicrophoneCapture::Collaborators{std::move(engine), devices, permissions, defaults}, loop);
             },
@@ -206,7 +228,19 @@ int run(std::span<const std::string> args)
         loop, strings);
     weakController = controller;
 
-    async::blockOn(loop, dictate(controller, model, probeModel, over));
+    // From the microphone the release comes with Enter (watched from the press on, so that an
+    // early Enter is not lost on a dictation that has not begun) or after --seconds; the end of
+    // the input counts as Enter only when nothing else could end the recording.
+    std::optional<EnterKeyWatcher> enterKey;
+    const auto pressed = [&] {
+        if (!microphone) return;
+        enterKey.emplace(!options.seconds, release);
+        if (options.seconds)
+            loop.postDelayed(std::chrono::duration_cast<async::Duration>(std::chrono::duration<double>(*options.seconds)),
+                             release);
+    };
+    async::blockOn(loop, dictate(controller, model, probeModel, over, pressed));
+    enterKey.reset();
     // A judgement given up at the time limit may still be winding down: end its transfer, then
     // let its task finish before the loop goes away.
     client.shutdown();
@@ -220,9 +254,11 @@ int run(std::span<const std::string> args)
 
 extern const Command dictateCommand{
     "dictate",
-    "orvane dictate --audio FILE.wav --results FILE.json [--timing batch|streaming] [--insert stdout] [--fast]\n"
-    "                              one dictation of a sound file, replaying recorded recogniser results;\n"
-    "                              prints the overlay, insertions and history as JSON events",
+    "orvane dictate (--audio FILE.wav | --microphone [--seconds N]) --results FILE.json\n"
+    "               [--timing batch|streaming] [--insert stdout] [--fast]\n"
+    "                              one dictation of a sound file, or of the microphone until Enter (or\n"
+    "                              N seconds), replaying recorded recogniser results; prints the\n"
+    "                              overlay, insertions and history as JSON events",
     run,
 };
 
