@@ -23,6 +23,7 @@
 #include "platform/linux/MecabWordTokenizer.h"
 #include "platform/linux/PlistUserDefaults.h"
 #include "platform/linux/ResourcesDirectory.h"
+#include "platform/linux/SpeechServerRecognizer.h"
 #include "platform/recorded/RecordedSpeechRecognizer.h"
 #include "platform/recorded/RecordedSpeechResults.h"
 #include "platform/recorded/WavFileAudioDevices.h"
@@ -109,6 +110,20 @@ pipeline::StreamingSessionFactory headlessStreamingSessions(const std::shared_pt
     return sessions;
 }
 
+// The recogniser of the dictation: the recorded results when --results names them, otherwise the
+// speech server of the settings. Whether that server answers is the engine's first question; when
+// it does not, the dictation fails as unsupported.
+std::shared_ptr<platform::SpeechRecognizer> makeRecognizer(const Options& options,
+                                                           const std::shared_ptr<platform::PlistUserDefaults>& defaults,
+                                                           const platform::WebSocketClient& speechServerClient,
+                                                           async::Executor& background)
+{
+    if (!options.results.empty())
+        return std::make_shared<platform::RecordedSpeechRecognizer>(options.results, background);
+    return std::make_shared<platform::SpeechServerRecognizer>(
+        [defaults] { return platform::SpeechServerSettings::load(*defaults); }, speechServerClient);
+}
+
 // Presses at the start of the audio and returns once the dictation is over (`over`). The
 // release comes from the engine at the end of the file. A configured language-model server is
 // asked once first, so that the contextual judge knows whether it may be used.
@@ -130,13 +145,8 @@ int run(std::span<const std::string> args)
     } catch (const std::exception& e) {
         throw UsageError(e.what());
     }
-    if (options.results.empty()) {
-        std::cerr << "orvane dictate: no speech recogniser is configured in this build; replay recorded results "
-                     "with --results FILE.json\n";
-        return exitFailure;
-    }
     try {
-        (void)platform::RecordedSpeechResults::load(options.results);
+        if (!options.results.empty()) (void)platform::RecordedSpeechResults::load(options.results);
     } catch (const std::exception& e) {
         throw UsageError(options.results + ": " + e.what());
     }
@@ -149,7 +159,8 @@ int run(std::span<const std::string> args)
     const auto events = std::make_shared<DictationEvents>(std::cout);
     const auto devices = std::make_shared<const platform::WavFileAudioDevices>(options.audio, file->format().channelCount);
     const auto permissions = std::make_shared<FileInputPermissions>();
-    const auto recognizer = std::make_shared<platform::RecordedSpeechRecognizer>(options.results, background);
+    const platform::WebSocketClient speechServerClient;
+    const auto recognizer = makeRecognizer(options, defaults, speechServerClient, background);
 
     const platform::CurlHttpClient client;
     const auto model = std::make_shared<platform::HttpLanguageModel>(
@@ -210,6 +221,7 @@ int run(std::span<const std::string> args)
     // A judgement given up at the time limit may still be winding down: end its transfer, then
     // let its task finish before the loop goes away.
     client.shutdown();
+    speechServerClient.shutdown();
     loop.post([&loop] { loop.stop(); });
     loop.run();
     events->done();
@@ -220,9 +232,10 @@ int run(std::span<const std::string> args)
 
 extern const Command dictateCommand{
     "dictate",
-    "orvane dictate --audio FILE.wav --results FILE.json [--timing batch|streaming] [--insert stdout] [--fast]\n"
-    "                              one dictation of a sound file, replaying recorded recogniser results;\n"
-    "                              prints the overlay, insertions and history as JSON events",
+    "orvane dictate --audio FILE.wav [--results FILE.json] [--timing batch|streaming] [--insert stdout] [--fast]\n"
+    "                              one dictation of a sound file, recognised by the speech server of the\n"
+    "                              settings or replaying recorded recogniser results; prints the overlay,\n"
+    "                              insertions and history as JSON events",
     run,
 };
 
