@@ -263,10 +263,9 @@ public:
                 if (outcome->error) outcome->raise();
                 break;
             }
-            const async::Promise<void> change = state.second;
-            co_await async::withTimeout(
-                SpeechServerRecognizer::finalResultTimeLimit, [change] { return settled(change); },
-                make_error_code(SpeechServerError::finalResultTimedOut));
+            auto nextChange = [change = state.second] { return settled(change); };
+            co_await async::withTimeout(SpeechServerRecognizer::finalResultTimeLimit, std::move(nextChange),
+                                        make_error_code(SpeechServerError::finalResultTimedOut));
         }
         connection_->close();
     }
