@@ -151,8 +151,9 @@ int run(std::span<const std::string> args)
         throw UsageError(options.results + ": " + e.what());
     }
 
-    async::ThreadPool background(2);
+    // The loop outlives the pool: a pool thread may still be inside its last post to the loop.
     async::RunLoop loop;
+    async::ThreadPool background(2);
     const auto defaults = std::make_shared<platform::PlistUserDefaults>(platform::standardUserDefaultsPath());
     const auto strings = std::make_shared<const platform::JsonStringTables>(platform::resourcesDirectory() / "strings",
                                                                            platform::languageFromEnvironment());

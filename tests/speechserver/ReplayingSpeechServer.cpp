@@ -5,6 +5,9 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
@@ -28,26 +31,15 @@ namespace {
 constexpr double bytesPerSecond = 16000 * 2;
 constexpr const char* endOfAudio = R"({"eof" : 1})";
 
-// Escapes `text` for a JSON string (the scripted texts need nothing but quotes and backslashes).
-std::string jsonString(const std::string& text)
-{
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
-
-// The text of a {"partial" : "..."} answer, or nothing for another answer.
+// The text of a {"partial" : "..."} answer, or nothing for another answer (or for one that is
+// not JSON at all).
 std::optional<std::string> partialText(const std::string& message)
 {
-    const auto key = message.find("\"partial\"");
-    if (key == std::string::npos) return std::nullopt;
-    const auto open = message.find('"', message.find(':', key));
-    const auto close = message.find('"', open + 1);
-    if (open == std::string::npos || close == std::string::npos) return std::nullopt;
-    return message.substr(open + 1, close - open - 1);
+    const auto answer = nlohmann::json::parse(message, nullptr, false);
+    if (!answer.is_object()) return std::nullopt;
+    const auto partial = answer.find("partial");
+    if (partial == answer.end() || !partial->is_string()) return std::nullopt;
+    return partial->get<std::string>();
 }
 
 } // namespace
@@ -65,12 +57,18 @@ ReplayingSpeechServer::Script ReplayingSpeechServer::Script::load(const std::fil
 }
 
 struct ReplayingSpeechServer::State {
-    explicit State(Script replayed) : script(std::move(replayed)), acceptor(io) {}
+    explicit State(Script replayed) : script(std::move(replayed)), acceptor(io), answersHeld(io)
+    {
+        answersHeld.expires_at(asio::steady_timer::time_point::max());
+    }
 
     Script script;
     asio::io_context io;
     tcp::acceptor acceptor;
     std::uint16_t port = 0;
+    // Waited on while the script holds the answers back; cancelled to release them.
+    asio::steady_timer answersHeld;
+    bool answersReleased = false;
     std::thread thread;
 
     mutable std::mutex mutex;
@@ -144,6 +142,10 @@ struct ReplayingSpeechServer::State {
                 beast::get_lowest_layer(stream).close();
                 co_return;
             }
+            while (script.holdsAnswers && !answersReleased) {
+                boost::system::error_code released;
+                co_await answersHeld.async_wait(asio::redirect_error(asio::use_awaitable, released));
+            }
             bytes += static_cast<double>(message.data.size());
             if (nextAnswer < script.answers.size() && script.answers[nextAnswer].at <= bytes / bytesPerSecond) {
                 answer = script.answers[nextAnswer++].message;
@@ -153,7 +155,7 @@ struct ReplayingSpeechServer::State {
                     tentative.clear();
                 }
             } else {
-                answer = "{\"partial\" : " + jsonString(tentative) + "}";
+                answer = nlohmann::json{{"partial", tentative}}.dump();
             }
             stream.text(true);
             co_await stream.async_write(asio::buffer(answer), asio::use_awaitable);
@@ -188,6 +190,14 @@ std::uint16_t ReplayingSpeechServer::port() const noexcept
 std::string ReplayingSpeechServer::address() const
 {
     return "ws://127.0.0.1:" + std::to_string(port());
+}
+
+void ReplayingSpeechServer::releaseAnswers()
+{
+    asio::post(state_->io, [state = state_.get()] {
+        state->answersReleased = true;
+        state->answersHeld.cancel();
+    });
 }
 
 std::vector<ReplayingSpeechServer::Conversation> ReplayingSpeechServer::conversations() const

@@ -38,6 +38,8 @@ public:
         // The server drops the connection, without a closing handshake, when this frame arrives
         // (counted from 1) instead of answering it.
         std::optional<std::size_t> dropAtFrame{};
+        // The server answers no frame until releaseAnswers.
+        bool holdsAnswers = false;
 
         // A script kept as JSON:
         //   {"answers": [{"at": SECONDS, "message": ANSWER}, ...], "endOfAudioAnswer": ANSWER or null}
@@ -65,6 +67,9 @@ public:
     [[nodiscard]] std::uint16_t port() const noexcept;
     // "ws://127.0.0.1:PORT"
     [[nodiscard]] std::string address() const;
+
+    // Lets the server answer the frames it holds back and those that come later.
+    void releaseAnswers();
 
     // Every connection so far, in the order they were accepted (availability checks included).
     [[nodiscard]] std::vector<Conversation> conversations() const;

@@ -228,6 +228,38 @@ TEST_F(SpeechServerRecognizerTest, GivesUpFiveSecondsAfterTheServerFellSilent)
         << "the connection is dropped";
 }
 
+TEST_F(SpeechServerRecognizerTest, TheTimeLimitStartsAgainAtEveryAnswer)
+{
+    // A server still working through the audio when it ends: it reads on only after answering
+    // the frame, four seconds into finalizing, and then falls silent.
+    ReplayingSpeechServer server({.answers = {{0.1, R"({"partial" : "今日 は"})"}},
+                                  .endOfAudioAnswer = std::nullopt,
+                                  .holdsAnswers = true});
+    auto session = open(server.address(), 1);
+    session.input.close();
+    const auto finalized = async::spawn(executor, session.analyzer->finalizeAndFinishThroughEndOfInput());
+    ASSERT_TRUE(runUntilServer(server, [](const Conversations& c) { return c.size() == 1 && c[0].received.size() == 2; }));
+    executor.runUntilIdle();
+    executor.advance(4s);
+    ASSERT_FALSE(finalized.isDone());
+
+    server.releaseAnswers();
+    ASSERT_TRUE(executor.runUntil([&] { return session.transcript->results.size() == 1; }, 10s));
+    ASSERT_TRUE(server.waitUntil([](const Conversations& c) { return c[0].received.size() == 3; }))
+        << "the end of the audio follows the frame";
+    executor.advance(SpeechServerRecognizer::finalResultTimeLimit - 1ms);
+    EXPECT_FALSE(finalized.isDone()) << "nine seconds into finalizing, but not five after the answer";
+    executor.advance(1ms);
+    ASSERT_TRUE(executor.runUntil([&] { return finalized.isDone(); }, 1s));
+    try {
+        finalized.get();
+        ADD_FAILURE() << "finalizing a silent server succeeded";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code(), SpeechServerError::finalResultTimedOut);
+    }
+    await(session.analyzer->cancelAndFinishNow());
+}
+
 TEST_F(SpeechServerRecognizerTest, CancellingDropsTheConnectionAtOnce)
 {
     ReplayingSpeechServer server({});

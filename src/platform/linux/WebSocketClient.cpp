@@ -86,6 +86,7 @@ struct WebSocketClient::Connection::Session : std::enable_shared_from_this<Sessi
 
     void startConnecting()
     {
+        if (hasEnded) return; // aborted before it began
         connectTimer.expires_after(timeLimit);
         connectTimer.async_wait([self = shared_from_this()](const boost::system::error_code& error) {
             if (!error && !self->isOpen) self->end(std::make_error_code(std::errc::timed_out));
