@@ -25,6 +25,7 @@
 #include "platform/linux/MecabWordTokenizer.h"
 #include "platform/linux/PlistUserDefaults.h"
 #include "platform/linux/ResourcesDirectory.h"
+#include "platform/linux/SpeechServerRecognizer.h"
 #include "platform/recorded/RecordedSpeechRecognizer.h"
 #include "platform/recorded/RecordedSpeechResults.h"
 #include "platform/recorded/WavFileAudioDevices.h"
@@ -120,6 +121,20 @@ pipeline::StreamingSessionFactory headlessStreamingSessions(const std::shared_pt
     return sessions;
 }
 
+// The recogniser of the dictation: the recorded results when --results names them, otherwise the
+// speech server of the settings. Whether that server answers is the engine's first question; when
+// it does not, the dictation fails as unsupported.
+std::shared_ptr<platform::SpeechRecognizer> makeRecognizer(const Options& options,
+                                                           const std::shared_ptr<platform::PlistUserDefaults>& defaults,
+                                                           const platform::WebSocketClient& speechServerClient,
+                                                           async::Executor& background)
+{
+    if (!options.results.empty())
+        return std::make_shared<platform::RecordedSpeechRecognizer>(options.results, background);
+    return std::make_shared<platform::SpeechServerRecognizer>(
+        [defaults] { return platform::SpeechServerSettings::load(*defaults); }, speechServerClient);
+}
+
 // Presses at the start of the audio and returns once the dictation is over (`over`). The
 // release comes from the engine at the end of a file; from the microphone it comes with Enter or
 // `pressed` arms it. A configured language-model server is asked once first, so that the
@@ -145,13 +160,8 @@ int run(std::span<const std::string> args)
     } catch (const std::exception& e) {
         throw UsageError(e.what());
     }
-    if (options.results.empty()) {
-        std::cerr << "orvane dictate: no speech recogniser is configured in this build; replay recorded results "
-                     "with --results FILE.json\n";
-        return exitFailure;
-    }
     try {
-        (void)platform::RecordedSpeechResults::load(options.results);
+        if (!options.results.empty()) (void)platform::RecordedSpeechResults::load(options.results);
     } catch (const std::exception& e) {
         throw UsageError(options.results + ": " + e.what());
     }
@@ -167,7 +177,8 @@ int run(std::span<const std::string> args)
         file ? std::make_shared<const platform::WavFileAudioDevices>(options.audio, file->format().channelCount) : nullptr;
     const auto permissions = std::make_shared<FileInputPermissions>();
     const std::optional<MicrophoneInput> microphone = file ? std::nullopt : std::make_optional<MicrophoneInput>();
-    const auto recognizer = std::make_shared<platform::RecordedSpeechRecognizer>(options.results, background);
+    const platform::WebSocketClient speechServerClient;
+    const auto recognizer = makeRecognizer(options, defaults, speechServerClient, background);
 
     const platform::CurlHttpClient client;
     const auto model = std::make_shared<platform::HttpLanguageModel>(
@@ -244,6 +255,7 @@ int run(std::span<const std::string> args)
     // A judgement given up at the time limit may still be winding down: end its transfer, then
     // let its task finish before the loop goes away.
     client.shutdown();
+    speechServerClient.shutdown();
     loop.post([&loop] { loop.stop(); });
     loop.run();
     events->done();
@@ -254,11 +266,12 @@ int run(std::span<const std::string> args)
 
 extern const Command dictateCommand{
     "dictate",
-    "orvane dictate (--audio FILE.wav | --microphone [--seconds N]) --results FILE.json\n"
+    "orvane dictate (--audio FILE.wav | --microphone [--seconds N]) [--results FILE.json]\n"
     "               [--timing batch|streaming] [--insert stdout] [--fast]\n"
     "                              one dictation of a sound file, or of the microphone until Enter (or\n"
-    "                              N seconds), replaying recorded recogniser results; prints the\n"
-    "                              overlay, insertions and history as JSON events",
+    "                              N seconds), recognised by the speech server of the settings or\n"
+    "                              replaying recorded recogniser results; prints the overlay,\n"
+    "                              insertions and history as JSON events",
     run,
 };
 
