@@ -10,6 +10,7 @@ extern const Command fillersCommand;
 extern const Command hotkeyCommand;
 extern const Command insertCommand;
 extern const Command shortcutCommand;
+extern const Command targetCommand;
 
 std::span<const Command> commands()
 {
@@ -19,6 +20,7 @@ std::span<const Command> commands()
         hotkeyCommand,
         insertCommand,
         shortcutCommand,
+        targetCommand,
     };
     return all;
 }
