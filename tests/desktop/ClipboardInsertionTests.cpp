@@ -75,11 +75,12 @@ TEST_F(PastingIntoAnotherProgram, ACopyDuringTheWaitWins)
     ASSERT_TRUE(waitUntil([&] { return inserting.isDone(); }));
     EXPECT_NO_THROW(inserting.get());
     EXPECT_EQ(testing::clipboardContents("UTF8_STRING"), "copied meanwhile");
-    EXPECT_EQ(testing::clipboardContents("text/html"), std::nullopt);
+    EXPECT_EQ(testing::clipboardContents("TARGETS").value_or("").find("text/html"), std::string::npos);
 }
 
 TEST_F(PastingIntoAnotherProgram, AnEmptyClipboardEndsEmpty)
 {
+    pasteboard.clearContents();
     ASSERT_EQ(pasteboard.itemCount(), 0U);
     EXPECT_EQ(paste("only for the field"), nullptr);
     EXPECT_TRUE(waitUntil([&] { return field.text() == "only for the field"; })) << field.text();

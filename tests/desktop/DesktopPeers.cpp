@@ -131,15 +131,26 @@ AccessibilityBus::~AccessibilityBus()
 
 std::optional<std::string> clipboardContents(const std::string& type)
 {
-    const std::string command = "xclip -selection clipboard -o -t '" + type + "' 2>/dev/null";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return std::nullopt;
-    std::string output;
-    std::array<char, 4096> buffer{};
-    while (const auto count = std::fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), count);
-    const int status = ::pclose(pipe);
-    if (status != 0) return std::nullopt;
-    return output;
+    std::FILE* output = std::tmpfile();
+    if (!output) return std::nullopt;
+    ChildProcess read({"xclip", "-selection", "clipboard", "-o", "-t", type}, {{STDOUT_FILENO, ::fileno(output)}});
+    // The owner may be this very process, which answers from its event loop.
+    std::optional<int> code;
+    const bool ended = eventually([&] {
+        code = read.wait(std::chrono::milliseconds(0));
+        return code.has_value();
+    });
+    std::optional<std::string> contents;
+    if (ended && code == 0) {
+        std::rewind(output);
+        contents.emplace();
+        std::array<char, 4096> buffer{};
+        while (const auto count = std::fread(buffer.data(), 1, buffer.size(), output)) {
+            contents->append(buffer.data(), count);
+        }
+    }
+    std::fclose(output);
+    return contents;
 }
 
 void copyWithXclip(const std::string& text, const std::filesystem::path& folder)

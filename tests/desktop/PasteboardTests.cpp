@@ -58,7 +58,7 @@ TEST_F(QtPasteboardTest, WritesAreOfferedToOtherProgramsWithEveryType)
     pasteboard.clearContents();
     pasteboard.setString("クリップボード");
     EXPECT_EQ(testing::clipboardContents("UTF8_STRING"), "クリップボード");
-    EXPECT_EQ(testing::clipboardContents("text/html"), std::nullopt);
+    EXPECT_EQ(testing::clipboardContents("TARGETS").value_or("").find("text/html"), std::string::npos);
 }
 
 TEST_F(QtPasteboardTest, TheChangeCountMovesWithEveryNewOwnerOursIncluded)
