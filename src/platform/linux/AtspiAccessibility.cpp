@@ -28,9 +28,15 @@ std::atomic<bool> instanceExists{false};
 // units of its strings); the others follow ATK: offsets in characters, lengths in bytes.
 bool countsInUtf16(AtspiAccessible* element)
 {
+    // The toolkit is a property of the application, which some toolkits answer only at its root.
     GError* error = nullptr;
-    gchar* name = atspi_accessible_get_toolkit_name(element, &error);
+    AtspiAccessible* application = atspi_accessible_get_application(element, &error);
     if (error) g_error_free(error);
+    if (!application) return false;
+    error = nullptr;
+    gchar* name = atspi_accessible_get_toolkit_name(application, &error);
+    if (error) g_error_free(error);
+    g_object_unref(application);
     const bool qt = name && g_ascii_strcasecmp(name, "Qt") == 0;
     g_free(name);
     return qt;
