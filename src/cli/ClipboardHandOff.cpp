@@ -10,6 +10,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <iostream>
 #include <system_error>
@@ -31,10 +34,28 @@ void passOn(int signal)
 
 constexpr std::array<int, 3> terminatingSignals{SIGINT, SIGTERM, SIGHUP};
 
+// Without a session bus, libdbus (which Qt's desktop integration uses) would start one
+// ("autolaunch"), and that bus would keep this command's output open long after the command
+// returned, so that a reader waiting for its end would wait for ever. An address that cannot be
+// parsed makes every connection attempt fail at once instead.
+void preventSessionBusAutolaunch()
+{
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address && *address) return;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+        struct stat status {};
+        const std::string socket = std::string(runtime) + "/bus";
+        if (::stat(socket.c_str(), &status) == 0 && S_ISSOCK(status.st_mode)) return;
+    }
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
+
 } // namespace
 
 ClipboardHandOff::ClipboardHandOff()
 {
+    // Before any thread exists.
+    preventSessionBusAutolaunch();
     std::array<int, 2> pipe{};
     if (::pipe2(pipe.data(), O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
     std::cout.flush();

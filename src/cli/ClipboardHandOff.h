@@ -15,7 +15,9 @@ namespace orvane::cli {
 // reports that the work is done, with its exit code, while the child stays behind in the
 // background and serves the clipboard until another client owns it, as clipboard tools do.
 //
-// Create it before any thread starts: it forks.
+// Create it before any thread starts: it forks. Without a session bus it also makes sure that
+// none is started on the side (libdbus's autolaunch), since such a bus would hold the
+// command's output open.
 class ClipboardHandOff {
 public:
     // Forks; throws std::system_error when that fails.
