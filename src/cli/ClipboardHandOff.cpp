@@ -34,10 +34,9 @@ void passOn(int signal)
 
 constexpr std::array<int, 3> terminatingSignals{SIGINT, SIGTERM, SIGHUP};
 
-// Without a session bus, libdbus (which Qt's desktop integration uses) would start one
-// ("autolaunch"), and that bus would keep this command's output open long after the command
-// returned, so that a reader waiting for its end would wait for ever. An address that cannot be
-// parsed makes every connection attempt fail at once instead.
+} // namespace
+
+// An address that cannot be parsed makes every connection attempt fail at once.
 void preventSessionBusAutolaunch()
 {
     const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
@@ -49,8 +48,6 @@ void preventSessionBusAutolaunch()
     }
     ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
 }
-
-} // namespace
 
 ClipboardHandOff::ClipboardHandOff()
 {

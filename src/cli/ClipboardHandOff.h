@@ -18,6 +18,12 @@ namespace orvane::cli {
 // Create it before any thread starts: it forks. Without a session bus it also makes sure that
 // none is started on the side (libdbus's autolaunch), since such a bus would hold the
 // command's output open.
+// Without a session bus, libdbus (which Qt's desktop integration uses) starts one on the side
+// ("autolaunch"), and that bus keeps the command's output open long after the command returned,
+// so that a reader waiting for its end waits for ever. Call before any thread starts and before
+// Qt's GUI application: where no session bus exists, connections to one then fail at once.
+void preventSessionBusAutolaunch();
+
 class ClipboardHandOff {
 public:
     // Forks; throws std::system_error when that fails.

@@ -116,6 +116,7 @@ int run(std::span<const std::string> args)
     const std::string text(std::istreambuf_iterator<char>(std::cin), {});
     if (!platform::isValidUtf8(text)) throw UsageError("the input is not valid UTF-8");
 
+    preventSessionBusAutolaunch();
     // Pasting leaves the clipboard to be served after the command returns.
     std::optional<ClipboardHandOff> handOff;
     if (pastes) {
