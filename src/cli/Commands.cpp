@@ -12,6 +12,7 @@ extern const Command hotkeyCommand;
 extern const Command insertCommand;
 extern const Command recordCommand;
 extern const Command shortcutCommand;
+extern const Command targetCommand;
 
 std::span<const Command> commands()
 {
@@ -23,6 +24,7 @@ std::span<const Command> commands()
         insertCommand,
         recordCommand,
         shortcutCommand,
+        targetCommand,
     };
     return all;
 }

@@ -6,7 +6,9 @@
 #include "async/RunLoop.h"
 #include "async/ThreadPool.h"
 #include "cli/Arguments.h"
+#include "cli/ClipboardHandOff.h"
 #include "cli/Command.h"
+#include "cli/DesktopInsertion.h"
 #include "cli/DictationEvents.h"
 #include "cli/EnterKeyWatcher.h"
 #include "cli/MicrophoneInput.h"
@@ -56,6 +58,7 @@ struct Options {
     std::optional<double> seconds;
     std::string results;
     std::optional<pipeline::InputTiming> timing;
+    bool desktop = false;
     bool fast = false;
 };
 
@@ -77,8 +80,8 @@ Options parse(std::span<const std::string> args)
         if (!options.timing) throw UsageError("--timing is batch or streaming, not \"" + *timing + "\"");
     }
     const auto insert = arguments.option("insert").value_or("stdout");
-    if (insert == "desktop") throw UsageError("--insert desktop is not available in this build yet; use --insert stdout");
-    if (insert != "stdout") throw UsageError("--insert is stdout or desktop, not \"" + insert + "\"");
+    if (insert != "stdout" && insert != "desktop") throw UsageError("--insert is stdout or desktop, not \"" + insert + "\"");
+    options.desktop = insert == "desktop";
     options.fast = arguments.flag("fast");
     arguments.finish();
     return options;
@@ -166,6 +169,11 @@ int run(std::span<const std::string> args)
         throw UsageError(options.results + ": " + e.what());
     }
 
+    // What a desktop dictation leaves on the clipboard outlives the command.
+    std::optional<ClipboardHandOff> handOff;
+    if (options.desktop) {
+        if (const auto code = handOff.emplace().waitInParent()) return *code;
+    }
     // The loop outlives the pool, whose threads post their results to it until they are joined.
     async::RunLoop loop;
     async::ThreadPool background(2);
@@ -173,6 +181,7 @@ int run(std::span<const std::string> args)
     const auto strings = std::make_shared<const platform::JsonStringTables>(platform::resourcesDirectory() / "strings",
                                                                            platform::languageFromEnvironment());
     const auto events = std::make_shared<DictationEvents>(std::cout);
+    const auto desktop = options.desktop ? std::make_unique<DesktopInsertion>(events, background) : nullptr;
     const auto devices =
         file ? std::make_shared<const platform::WavFileAudioDevices>(options.audio, file->format().channelCount) : nullptr;
     const auto permissions = std::make_shared<FileInputPermissions>();
@@ -217,8 +226,10 @@ int run(std::span<const std::string> args)
     const auto controller = pipeline::VoiceInputController::create(
         {
             .speechEngine = std::make_shared<speech::SystemSpeechEngine>(recognizer, background),
-            .insertionMethod = std::make_shared<PrintingInsertionMethod>(events, pasteMethodIdentifier),
-            .streamingInsertionMethod = std::make_shared<PrintingInsertionMethod>(events, typingMethodIdentifier),
+            .insertionMethod = desktop ? desktop->pasting()
+                                       : std::make_shared<PrintingInsertionMethod>(events, pasteMethodIdentifier),
+            .streamingInsertionMethod =
+                desktop ? desktop->typing() : std::make_shared<PrintingInsertionMethod>(events, typingMethodIdentifier),
             .postProcessor = app::fillerPostProcessor(remover, background),
             .inputTimingProvider = [timing] { return timing; },
             .directInsertionMethodProvider = [] { return std::shared_ptr<speech::TextInsertionMethod>(); },
@@ -234,7 +245,7 @@ int run(std::span<const std::string> args)
                 return std::make_shared<speech::MicrophoneCapture>(
                     speech::MicrophoneCapture::Collaborators{std::move(engine), devices, permissions, defaults}, loop);
             },
-            .streamingSessions = headlessStreamingSessions(events, loop),
+            .streamingSessions = desktop ? desktop->streamingSessions(loop) : headlessStreamingSessions(events, loop),
         },
         loop, strings);
     weakController = controller;
@@ -259,7 +270,9 @@ int run(std::span<const std::string> args)
     loop.post([&loop] { loop.stop(); });
     loop.run();
     events->done();
-    return overlay->hasShownFailure() ? exitFailure : exitSuccess;
+    const int code = overlay->hasShownFailure() ? exitFailure : exitSuccess;
+    if (desktop) desktop->finish(*handOff, code);
+    return code;
 }
 
 } // namespace
@@ -267,11 +280,12 @@ int run(std::span<const std::string> args)
 extern const Command dictateCommand{
     "dictate",
     "orvane dictate (--audio FILE.wav | --microphone [--seconds N]) [--results FILE.json]\n"
-    "               [--timing batch|streaming] [--insert stdout] [--fast]\n"
+    "               [--timing batch|streaming] [--insert stdout|desktop] [--fast]\n"
     "                              one dictation of a sound file, or of the microphone until Enter (or\n"
     "                              N seconds), recognised by the speech server of the settings or\n"
     "                              replaying recorded recogniser results; prints the overlay,\n"
-    "                              insertions and history as JSON events",
+    "                              insertions and history as JSON events; with --insert desktop also\n"
+    "                              inserts into the focused window",
     run,
 };
 

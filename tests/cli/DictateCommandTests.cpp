@@ -156,7 +156,6 @@ TEST_F(DictateCommand, RejectsBadArgumentsAndUnreadableFiles)
              "--audio '" + wav + "' --results '" + (config / "broken.json").string() + "'",
              "--audio '" + wav + "' --results '" + (config / "missing.json").string() + "'",
              "--audio '" + wav + "' --results '" + json + "' --timing Streaming",
-             "--audio '" + wav + "' --results '" + json + "' --insert desktop",
              "--audio '" + wav + "' --results '" + json + "' --insert stderr",
              "--audio '" + wav + "' --results '" + json + "' --loud",
          }) {
