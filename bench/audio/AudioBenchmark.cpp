@@ -3,21 +3,33 @@
 // behind: a block lasts 42.7 ms at 48 kHz. The conversion of the capture's 48 kHz stereo to the
 // recogniser's 16 kHz mono with libsoxr (what the engine uses), next to the same conversion
 // with libsamplerate's best converter; "audio_x" is seconds of audio converted per second of
-// CPU, the inverse of the real-time factor.
+// CPU, the inverse of the real-time factor. Finally the whole capture path on a real sound
+// server: the CPU time of the audio thread per second of captured audio.
 #include "async/ManualExecutor.h"
 #include "async/Spawn.h"
 #include "platform/AudioDevices.h"
 #include "platform/AudioEngine.h"
 #include "platform/InMemoryUserDefaults.h"
 #include "platform/SystemPermissions.h"
+#include "platform/linux/PulseAudioDevices.h"
+#include "platform/linux/PulseAudioEngine.h"
+#include "platform/linux/PulseConnection.h"
 #include "speech/BufferConverter.h"
 #include "speech/MicrophoneCapture.h"
+#include "support/PulseDaemon.h"
 
 #include <benchmark/benchmark.h>
 #include <samplerate.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <ctime>
+#include <mutex>
 #include <numbers>
+#include <optional>
+#include <pthread.h>
+#include <thread>
 #include <stdexcept>
 #include <vector>
 
@@ -167,6 +179,93 @@ void libsamplerateBestConversion(benchmark::State& state)
     setAudioSpeed(state);
 }
 BENCHMARK(libsamplerateBestConversion);
+
+// The whole capture path on a private PulseAudio server: a 48 kHz stereo microphone (a pipe
+// source) is fed 10 ms of audio every 10 ms, as a sound card hands it over; the capture records
+// it through the engine, the capture's tap and its stream, drained by a reader. The time
+// reported per iteration is the CPU time the audio thread (the connection's thread: socket
+// reads, the fragments cut into blocks, the tap) spent on one second of audio.
+void pulseCapture(benchmark::State& state)
+{
+    std::optional<testing::PulseDaemon> daemon;
+    try {
+        daemon.emplace();
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    platform::PulseConnection::Options options;
+    options.server = daemon->serverAddress();
+    const auto connection = std::make_shared<platform::PulseConnection>(options);
+    async::ManualExecutor executor;
+    const auto capture = std::make_shared<speech::MicrophoneCapture>(
+        speech::MicrophoneCapture::Collaborators{
+            std::make_unique<platform::PulseAudioEngine>(connection),
+            std::make_shared<platform::PulseAudioDevices>(connection),
+            std::make_shared<Granted>(),
+            std::make_shared<platform::InMemoryUserDefaults>(),
+        },
+        executor);
+
+    // The level handler runs on the audio thread: it tells which thread that is.
+    std::mutex threadMutex;
+    std::optional<clockid_t> audioThreadClock;
+    float lastLevel = 0;
+    capture->setAudioLevelHandler([&](float level) {
+        const std::lock_guard lock(threadMutex);
+        if (!audioThreadClock) {
+            clockid_t clock{};
+            if (pthread_getcpuclockid(pthread_self(), &clock) == 0) audioThreadClock = clock;
+        }
+        executor.post([&lastLevel, level] { lastLevel = level; });
+    });
+    auto started = async::spawn(executor, capture->start());
+    std::optional<speech::AudioStream> opened;
+    try {
+        if (executor.runUntil([&] { return started.isDone(); })) opened = started.get();
+    } catch (const std::exception&) {
+    }
+    if (!opened) {
+        state.SkipWithError("the capture did not start");
+        return;
+    }
+    const speech::AudioStream stream = *opened;
+    std::size_t received = 0;
+    auto reader = async::spawn(executor, [&received, stream]() -> async::Task<void> {
+        while (const auto buffer = co_await stream.next()) received += buffer->frameLength();
+    });
+
+    constexpr auto chunk = std::chrono::milliseconds(10);
+    constexpr std::size_t chunkFrames = 480;
+    std::size_t fed = 0;
+    const auto feedSecond = [&] {
+        auto due = std::chrono::steady_clock::now();
+        for (int i = 0; i < 100; ++i) {
+            std::this_thread::sleep_until(due += chunk);
+            daemon->feed(stereoSine(chunkFrames, fed));
+            fed += chunkFrames;
+            executor.advance(chunk);
+        }
+    };
+    const auto audioThreadTime = [&] {
+        const std::lock_guard lock(threadMutex);
+        timespec spent{};
+        if (audioThreadClock) clock_gettime(*audioThreadClock, &spent);
+        return static_cast<double>(spent.tv_sec) + static_cast<double>(spent.tv_nsec) / 1e9;
+    };
+
+    feedSecond();
+    for (auto _ : state) {
+        const double before = audioThreadTime();
+        feedSecond();
+        state.SetIterationTime(audioThreadTime() - before);
+    }
+    capture->stop();
+    executor.runUntil([&] { return reader.isDone(); });
+    benchmark::DoNotOptimize(lastLevel);
+    state.counters["frames_lost"] = static_cast<double>(fed > received ? fed - received : 0);
+}
+BENCHMARK(pulseCapture)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(5);
 
 } // namespace
 

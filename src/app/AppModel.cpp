@@ -85,6 +85,8 @@ AppModel::AppModel(PrivateTag, AppPlatform platform) : platform_(checked(std::mo
 AppModel::~AppModel()
 {
     accessibilityWatch_.cancel();
+    // The cleanup uses the relocation's tools, which need only outlive the model.
+    postMoveCleanup_.cancel();
 }
 
 std::shared_ptr<pipeline::VoiceInputController> AppModel::makeVoiceInputController() const

@@ -59,7 +59,8 @@ public:
     // when a service of `platform` (other than the relocation) is missing.
     [[nodiscard]] static std::shared_ptr<AppModel> create(AppPlatform platform);
     AppModel(PrivateTag, AppPlatform platform);
-    // Stops the accessibility watch; a running dictation is abandoned with its controller.
+    // Stops the accessibility watch and a post-move cleanup that is still waiting; a running
+    // dictation is abandoned with its controller.
     ~AppModel();
     AppModel(const AppModel&) = delete;
     AppModel& operator=(const AppModel&) = delete;
@@ -226,6 +227,7 @@ private:
     bool wasAccessibilityAuthorized_ = false;
 
     async::TaskHandle<void> accessibilityWatch_;
+    async::TaskHandle<void> postMoveCleanup_;
 };
 
 } // namespace orvane::app

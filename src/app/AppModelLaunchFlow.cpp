@@ -60,9 +60,9 @@ void AppModel::runRequestedPostMoveCleanup()
     if (!bundle) return;
     auto request = relocation::parseCleanupRequest(bundle->arguments, bundle->environment.volumesURL);
     if (request.isEmpty()) return;
-    async::spawn(platform_.mainExecutor, PostMoveCleanup::run(std::move(request), bundle->bundleURL,
-                                                              platform_.workspace, bundle->environment,
-                                                              &platform_.background));
+    postMoveCleanup_ = async::spawn(platform_.mainExecutor,
+                                    PostMoveCleanup::run(std::move(request), bundle->bundleURL, platform_.workspace,
+                                                         bundle->environment, &platform_.background));
 }
 
 void AppModel::handleReopen()

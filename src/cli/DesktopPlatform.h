@@ -10,6 +10,7 @@
 
 namespace orvane::platform {
 class CurlHttpClient;
+class WebSocketClient;
 class XTestTypist;
 } // namespace orvane::platform
 
@@ -21,10 +22,10 @@ struct X11Desktop;
 // uses, on the X11 desktop and the Qt event loop. Which adapter serves which service is decided
 // here alone.
 //
-// The microphone and the recogniser are a sound file and the results recorded for it when
-// ORVANE_REPLAY_AUDIO and ORVANE_REPLAY_RESULTS name them (demonstrations, end-to-end tests), and
-// otherwise the sample recording among the resources, since this build has no sound-server or
-// speech-server adapter yet.
+// The microphones are the sound server's and the recogniser is the speech server of the
+// settings, unless ORVANE_REPLAY_AUDIO and ORVANE_REPLAY_RESULTS name a sound file and the
+// recogniser results recorded for it (demonstrations, end-to-end tests): the file is then the
+// one microphone and the results are replayed.
 //
 // Make it on the GUI thread after the QApplication; it must outlive the application model built
 // from it. Throws std::system_error when there is no usable X display.
@@ -46,22 +47,30 @@ public:
     [[nodiscard]] app::AppPlatform appPlatform(std::shared_ptr<pipeline::OverlayController> overlay,
                                              std::shared_ptr<app::WindowFactory> windows);
 
-    // The sound file and recorded results standing in for microphone and recogniser.
+    // A sound file and the recogniser results recorded for it, standing in for microphone and
+    // recogniser.
     struct Replay {
         std::filesystem::path audio;
         std::filesystem::path results;
     };
-    // The replay named by the environment, else the resources' sample.
-    [[nodiscard]] static Replay replayFromEnvironment();
+    // The replay the environment names, if it names both files.
+    [[nodiscard]] static std::optional<Replay> replayFromEnvironment();
 
 private:
+    // Microphones, their capture, access to them, and the recogniser.
+    struct SpeechInput;
+    [[nodiscard]] SpeechInput liveSpeechInput();
+    [[nodiscard]] SpeechInput replayedSpeechInput(const Replay& replay);
+
     std::shared_ptr<X11Desktop> desktop_;
     async::ThreadPool background_{2};
     std::unique_ptr<platform::XTestTypist> typist_;
     std::unique_ptr<platform::CurlHttpClient> httpClient_;
+    std::unique_ptr<platform::WebSocketClient> speechServerClient_;
     std::shared_ptr<platform::UserDefaults> defaults_;
     std::shared_ptr<const platform::StringTables> strings_;
     std::shared_ptr<platform::Pasteboard> pasteboard_;
+    std::shared_ptr<platform::Workspace> workspace_;
 };
 
 } // namespace orvane::cli

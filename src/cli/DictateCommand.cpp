@@ -1,13 +1,17 @@
 // orvane dictate: one whole dictation through the voice input controller, headless, from a
-// sound file, with its overlay, insertions and history printed as JSON events.
+// sound file or the microphone, with its overlay, insertions and history printed as JSON events.
 #include "app/FillerPostProcessor.h"
 #include "async/BlockOn.h"
 #include "async/Promise.h"
 #include "async/RunLoop.h"
 #include "async/ThreadPool.h"
 #include "cli/Arguments.h"
+#include "cli/ClipboardHandOff.h"
 #include "cli/Command.h"
+#include "cli/DesktopInsertion.h"
 #include "cli/DictationEvents.h"
+#include "cli/EnterKeyWatcher.h"
+#include "cli/MicrophoneInput.h"
 #include "filler/FoundationModelContextualFillerJudge.h"
 #include "filler/HybridFillerRemover.h"
 #include "filler/UserDefaultsFillerRemovalConfigurationProvider.h"
@@ -23,6 +27,7 @@
 #include "platform/linux/MecabWordTokenizer.h"
 #include "platform/linux/PlistUserDefaults.h"
 #include "platform/linux/ResourcesDirectory.h"
+#include "platform/linux/SpeechServerRecognizer.h"
 #include "platform/recorded/RecordedSpeechRecognizer.h"
 #include "platform/recorded/RecordedSpeechResults.h"
 #include "platform/recorded/WavFileAudioDevices.h"
@@ -39,34 +44,44 @@ namespace {
 using platform::WavFileAudioEngine;
 using pipeline::RecordingOverlayMode;
 
+// The longest dictation from the microphone: a day.
+constexpr double maximumSeconds = 86'400;
+
 // The technique identifiers that the printed insertions stand for.
 constexpr const char* pasteMethodIdentifier = "clipboard-command-v";
 constexpr const char* typingMethodIdentifier = "unicode-keyboard-events";
 
 struct Options {
+    // Empty when dictating from the microphone.
     std::string audio;
+    // With the microphone: the release comes after this long, or with Enter.
+    std::optional<double> seconds;
     std::string results;
     std::optional<pipeline::InputTiming> timing;
+    bool desktop = false;
     bool fast = false;
 };
 
 Options parse(std::span<const std::string> args)
 {
     Arguments arguments(args, {"fast", "microphone"});
-    if (arguments.flag("microphone") || arguments.option("seconds"))
-        throw UsageError("--microphone is not available in this build yet; dictate from a file with --audio FILE.wav");
     Options options;
+    const bool microphone = arguments.flag("microphone");
     const auto audio = arguments.option("audio");
-    if (!audio) throw UsageError("--audio FILE.wav is required");
-    options.audio = *audio;
+    if (microphone == audio.has_value()) throw UsageError("dictate from --audio FILE.wav or from the --microphone");
+    options.audio = audio.value_or("");
+    options.seconds = arguments.numberOption("seconds");
+    if (options.seconds && !microphone) throw UsageError("--seconds goes with --microphone");
+    if (options.seconds && !(*options.seconds > 0 && *options.seconds <= maximumSeconds))
+        throw UsageError("--seconds must be above 0 and at most 86400");
     options.results = arguments.option("results").value_or("");
     if (const auto timing = arguments.option("timing")) {
         options.timing = pipeline::inputTimingFromRawValue(*timing);
         if (!options.timing) throw UsageError("--timing is batch or streaming, not \"" + *timing + "\"");
     }
     const auto insert = arguments.option("insert").value_or("stdout");
-    if (insert == "desktop") throw UsageError("--insert desktop is not available in this build yet; use --insert stdout");
-    if (insert != "stdout") throw UsageError("--insert is stdout or desktop, not \"" + insert + "\"");
+    if (insert != "stdout" && insert != "desktop") throw UsageError("--insert is stdout or desktop, not \"" + insert + "\"");
+    options.desktop = insert == "desktop";
     options.fast = arguments.flag("fast");
     arguments.finish();
     return options;
@@ -109,14 +124,31 @@ pipeline::StreamingSessionFactory headlessStreamingSessions(const std::shared_pt
     return sessions;
 }
 
+// The recogniser of the dictation: the recorded results when --results names them, otherwise the
+// speech server of the settings. Whether that server answers is the engine's first question; when
+// it does not, the dictation fails as unsupported.
+std::shared_ptr<platform::SpeechRecognizer> makeRecognizer(const Options& options,
+                                                           const std::shared_ptr<platform::PlistUserDefaults>& defaults,
+                                                           const platform::WebSocketClient& speechServerClient,
+                                                           async::Executor& background)
+{
+    if (!options.results.empty())
+        return std::make_shared<platform::RecordedSpeechRecognizer>(options.results, background);
+    return std::make_shared<platform::SpeechServerRecognizer>(
+        [defaults] { return platform::SpeechServerSettings::load(*defaults); }, speechServerClient);
+}
+
 // Presses at the start of the audio and returns once the dictation is over (`over`). The
-// release comes from the engine at the end of the file. A configured language-model server is
-// asked once first, so that the contextual judge knows whether it may be used.
+// release comes from the engine at the end of a file; from the microphone it comes with Enter or
+// `pressed` arms it. A configured language-model server is asked once first, so that the
+// contextual judge knows whether it may be used.
 async::Task<void> dictate(std::shared_ptr<pipeline::VoiceInputController> controller,
-                          std::shared_ptr<platform::HttpLanguageModel> model, bool probeModel, async::Promise<void> over)
+                          std::shared_ptr<platform::HttpLanguageModel> model, bool probeModel, async::Promise<void> over,
+                          std::function<void()> pressed)
 {
     if (probeModel) (void)co_await model->probeAvailability();
     controller->startRecording();
+    pressed();
     co_await over.value();
 }
 
@@ -126,30 +158,36 @@ int run(std::span<const std::string> args)
 
     std::shared_ptr<const platform::WavFile> file;
     try {
-        file = std::make_shared<const platform::WavFile>(platform::WavFile::read(options.audio));
+        if (!options.audio.empty())
+            file = std::make_shared<const platform::WavFile>(platform::WavFile::read(options.audio));
     } catch (const std::exception& e) {
         throw UsageError(e.what());
     }
-    if (options.results.empty()) {
-        std::cerr << "orvane dictate: no speech recogniser is configured in this build; replay recorded results "
-                     "with --results FILE.json\n";
-        return exitFailure;
-    }
     try {
-        (void)platform::RecordedSpeechResults::load(options.results);
+        if (!options.results.empty()) (void)platform::RecordedSpeechResults::load(options.results);
     } catch (const std::exception& e) {
         throw UsageError(options.results + ": " + e.what());
     }
 
-    async::ThreadPool background(2);
+    // What a desktop dictation leaves on the clipboard outlives the command.
+    std::optional<ClipboardHandOff> handOff;
+    if (options.desktop) {
+        if (const auto code = handOff.emplace().waitInParent()) return *code;
+    }
+    // The loop outlives the pool, whose threads post their results to it until they are joined.
     async::RunLoop loop;
+    async::ThreadPool background(2);
     const auto defaults = std::make_shared<platform::PlistUserDefaults>(platform::standardUserDefaultsPath());
     const auto strings = std::make_shared<const platform::JsonStringTables>(platform::resourcesDirectory() / "strings",
                                                                            platform::languageFromEnvironment());
     const auto events = std::make_shared<DictationEvents>(std::cout);
-    const auto devices = std::make_shared<const platform::WavFileAudioDevices>(options.audio, file->format().channelCount);
+    const auto desktop = options.desktop ? std::make_unique<DesktopInsertion>(events, background) : nullptr;
+    const auto devices =
+        file ? std::make_shared<const platform::WavFileAudioDevices>(options.audio, file->format().channelCount) : nullptr;
     const auto permissions = std::make_shared<FileInputPermissions>();
-    const auto recognizer = std::make_shared<platform::RecordedSpeechRecognizer>(options.results, background);
+    const std::optional<MicrophoneInput> microphone = file ? std::nullopt : std::make_optional<MicrophoneInput>();
+    const platform::WebSocketClient speechServerClient;
+    const auto recognizer = makeRecognizer(options, defaults, speechServerClient, background);
 
     const platform::CurlHttpClient client;
     const auto model = std::make_shared<platform::HttpLanguageModel>(
@@ -177,13 +215,21 @@ int run(std::span<const std::string> args)
             .hidden = [over] { over.resolve(); },
         });
 
+    // The release of the shortcut.
+    const auto release = [&loop, &weakController] {
+        loop.post([weakController] {
+            if (const auto locked = weakController.lock()) locked->stopRecording();
+        });
+    };
     const auto pace = options.fast ? WavFileAudioEngine::Pace::asFastAsPossible : WavFileAudioEngine::Pace::realTime;
     const auto timing = options.timing.value_or(pipeline::loadInputTiming(*defaults));
     const auto controller = pipeline::VoiceInputController::create(
         {
             .speechEngine = std::make_shared<speech::SystemSpeechEngine>(recognizer, background),
-            .insertionMethod = std::make_shared<PrintingInsertionMethod>(events, pasteMethodIdentifier),
-            .streamingInsertionMethod = std::make_shared<PrintingInsertionMethod>(events, typingMethodIdentifier),
+            .insertionMethod = desktop ? desktop->pasting()
+                                       : std::make_shared<PrintingInsertionMethod>(events, pasteMethodIdentifier),
+            .streamingInsertionMethod =
+                desktop ? desktop->typing() : std::make_shared<PrintingInsertionMethod>(events, typingMethodIdentifier),
             .postProcessor = app::fillerPostProcessor(remover, background),
             .inputTimingProvider = [timing] { return timing; },
             .directInsertionMethodProvider = [] { return std::shared_ptr<speech::TextInsertionMethod>(); },
@@ -191,38 +237,55 @@ int run(std::span<const std::string> args)
             .inputHistory = std::make_shared<PrintingHistory>(events),
             .captureFactory =
                 [&]() -> std::shared_ptr<speech::AudioCaptureSource> {
+                // A sound server that ends the recording releases the shortcut too.
+                if (microphone) return microphone->makeCapture(defaults, loop, release);
                 auto engine = std::make_unique<WavFileAudioEngine>(file, pace);
                 // The release of the shortcut comes with the end of the audio.
-                engine->setEndOfFileHandler([&loop, &weakController] {
-                    loop.post([weakController] {
-                        if (const auto locked = weakController.lock()) locked->stopRecording();
-                    });
-                });
+                engine->setEndOfFileHandler(release);
                 return std::make_shared<speech::MicrophoneCapture>(
                     speech::MicrophoneCapture::Collaborators{std::move(engine), devices, permissions, defaults}, loop);
             },
-            .streamingSessions = headlessStreamingSessions(events, loop),
+            .streamingSessions = desktop ? desktop->streamingSessions(loop) : headlessStreamingSessions(events, loop),
         },
         loop, strings);
     weakController = controller;
 
-    async::blockOn(loop, dictate(controller, model, probeModel, over));
+    // From the microphone the release comes with Enter (watched from the press on, so that an
+    // early Enter is not lost on a dictation that has not begun) or after --seconds; the end of
+    // the input counts as Enter only when nothing else could end the recording.
+    std::optional<EnterKeyWatcher> enterKey;
+    const auto pressed = [&] {
+        if (!microphone) return;
+        enterKey.emplace(!options.seconds, release);
+        if (options.seconds)
+            loop.postDelayed(std::chrono::duration_cast<async::Duration>(std::chrono::duration<double>(*options.seconds)),
+                             release);
+    };
+    async::blockOn(loop, dictate(controller, model, probeModel, over, pressed));
+    enterKey.reset();
     // A judgement given up at the time limit may still be winding down: end its transfer, then
     // let its task finish before the loop goes away.
     client.shutdown();
+    speechServerClient.shutdown();
     loop.post([&loop] { loop.stop(); });
     loop.run();
     events->done();
-    return overlay->hasShownFailure() ? exitFailure : exitSuccess;
+    const int code = overlay->hasShownFailure() ? exitFailure : exitSuccess;
+    if (desktop) desktop->finish(*handOff, code);
+    return code;
 }
 
 } // namespace
 
 extern const Command dictateCommand{
     "dictate",
-    "orvane dictate --audio FILE.wav --results FILE.json [--timing batch|streaming] [--insert stdout] [--fast]\n"
-    "                              one dictation of a sound file, replaying recorded recogniser results;\n"
-    "                              prints the overlay, insertions and history as JSON events",
+    "orvane dictate (--audio FILE.wav | --microphone [--seconds N]) [--results FILE.json]\n"
+    "               [--timing batch|streaming] [--insert stdout|desktop] [--fast]\n"
+    "                              one dictation of a sound file, or of the microphone until Enter (or\n"
+    "                              N seconds), recognised by the speech server of the settings or\n"
+    "                              replaying recorded recogniser results; prints the overlay,\n"
+    "                              insertions and history as JSON events; with --insert desktop also\n"
+    "                              inserts into the focused window",
     run,
 };
 

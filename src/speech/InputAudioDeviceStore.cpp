@@ -44,8 +44,14 @@ void InputAudioDeviceStore::selectDevice(std::string uid)
 
 std::vector<InputAudioDevice> InputAudioDeviceStore::inputDevices(const platform::AudioDevices& system)
 {
+    return inputDevices(system.devices());
+}
+
+std::vector<InputAudioDevice> InputAudioDeviceStore::inputDevices(
+    std::vector<platform::AudioDeviceDescription> descriptions)
+{
     std::vector<InputAudioDevice> inputs;
-    for (auto& device : system.devices()) {
+    for (auto& device : descriptions) {
         if (device.inputChannelCount < 1 || device.uid.empty()) continue;
         std::string name = device.name && !device.name->empty() ? std::move(*device.name) : device.uid;
         inputs.push_back({device.objectID, std::move(device.uid), std::move(name)});

@@ -55,6 +55,9 @@ public:
     // A fresh list of the input devices: devices without input channels or without a uid are
     // left out, and a device without a name is listed under its uid. Callable from any thread.
     [[nodiscard]] static std::vector<InputAudioDevice> inputDevices(const platform::AudioDevices& system);
+    // The input devices among `descriptions` (one enumeration), by the same rules.
+    [[nodiscard]] static std::vector<InputAudioDevice> inputDevices(
+        std::vector<platform::AudioDeviceDescription> descriptions);
     // The objectID of the first input device whose uid equals `uid` exactly.
     [[nodiscard]] static std::optional<std::uint32_t> deviceObjectID(const platform::AudioDevices& system,
                                                                     std::string_view uid);

@@ -198,6 +198,33 @@ TEST_F(AppModelTest, AFailedInstallationIsNotReportedAndTheStatusIsReadAgain)
     EXPECT_EQ(countOf(recognizer->calls, "download"), 2);
 }
 
+TEST_F(AppModelTest, WhatTheModelStartedDoesNothingOnceItIsGone)
+{
+    recognizer->statuses = {SpeechAssetStatus::supported};
+    recognizer->offersInstallation = true;
+    recognizer->downloadGate.emplace();
+    makeModel();
+    std::vector<SpeechModelStatus> statuses;
+    const auto subscription = model->observeSpeechModelStatus([&](const auto& status) { statuses.push_back(status); });
+    model->installSpeechModel();
+    executor.runUntilIdle();
+    // A status query and the reaction to a press, both still queued when the model goes.
+    model->refreshSpeechModelStatus();
+    keyboard.press(platform::KeyCode::rightOption);
+    const std::weak_ptr<AppModel> weakModel = model;
+    const auto queried = countOf(recognizer->calls, "status");
+
+    model.reset();
+    EXPECT_TRUE(weakModel.expired()) << "nothing the model started keeps it alive";
+    recognizer->downloadGate->open();
+    executor.runUntilIdle();
+    executor.advance(10s);
+    EXPECT_TRUE(engines.empty());
+    // The query already asked for runs out; the finished installation reads no status.
+    EXPECT_EQ(countOf(recognizer->calls, "status"), queried + 1);
+    EXPECT_THAT(statuses, ElementsAre(SpeechModelStatus::downloading));
+}
+
 TEST_F(AppModelTest, TheUpdateItemStartsTheUpdaterFirstAndOnlyOnce)
 {
     makeModel();

@@ -298,6 +298,18 @@ TEST_F(LaunchFlowTest, ACopyStartedAfterAMoveCleansUpBehindIt)
     EXPECT_EQ(windows->count("onboarding"), 1U);
 }
 
+TEST_F(LaunchFlowTest, AWaitingCleanupEndsWithTheModel)
+{
+    runFromBundle("/Applications/Orvane.app", {"--orv-move-cleanup-trash", "/Users/me/Downloads/Orvane.app"});
+    makeModel();
+    model->runInitialLaunchFlow();
+    executor.advance(300ms);
+    model.reset();
+    executor.advance(5s);
+    EXPECT_TRUE(workspace->trashedItems.empty());
+    EXPECT_TRUE(runner.runs.empty());
+}
+
 TEST_F(LaunchFlowTest, WithoutACleanupRequestNothingIsTouched)
 {
     runFromBundle("/Applications/Orvane.app", {"--orv-move-cleanup-trash", "/Users/me/Documents"});

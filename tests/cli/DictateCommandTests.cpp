@@ -148,14 +148,14 @@ TEST_F(DictateCommand, RejectsBadArgumentsAndUnreadableFiles)
     for (const std::string& arguments : {
              std::string(""),
              "--results '" + json + "'",
-             "--microphone --results '" + json + "'",
+             "--microphone --audio '" + wav + "' --results '" + json + "'",
+             "--microphone --seconds 0 --results '" + json + "'",
              "--audio '" + wav + "' --results '" + json + "' --seconds 3",
              "--audio '" + (config / "missing.wav").string() + "' --results '" + json + "'",
              "--audio '" + (config / "noise.wav").string() + "' --results '" + json + "'",
              "--audio '" + wav + "' --results '" + (config / "broken.json").string() + "'",
              "--audio '" + wav + "' --results '" + (config / "missing.json").string() + "'",
              "--audio '" + wav + "' --results '" + json + "' --timing Streaming",
-             "--audio '" + wav + "' --results '" + json + "' --insert desktop",
              "--audio '" + wav + "' --results '" + json + "' --insert stderr",
              "--audio '" + wav + "' --results '" + json + "' --loud",
          }) {

@@ -39,7 +39,6 @@ TEST_F(InsertCommand, TypesStdinExactlyIncludingTheTrailingNewline)
 
 TEST_F(InsertCommand, RefusesWhatItCannotDo)
 {
-    EXPECT_EQ(insert({"--method", "clipboard-command-v"}, "x"), 2) << "no clipboard in this build";
     EXPECT_EQ(insert({"--method", "telepathy"}, "x"), 2);
     EXPECT_EQ(insert({}, "x"), 2);
     EXPECT_EQ(insert({"--method", "unicode-keyboard-events"}, "\xC3\x28"), 2) << "invalid UTF-8";

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "platform/linux/X11Display.h"
+#include "support/ScopedEnvironment.h"
+#include "x11/ChildProcess.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvane::testing {
+
+// A text field in another process, on screen and focused: a Qt one (orvane_test_text_field,
+// which pastes on Control+V) or a GTK one (gtk-text-field.py). `environment` adds variables for
+// that process ("NAME=value").
+class ExternalTextField {
+public:
+    enum class Toolkit { qt, gtk };
+
+    ExternalTextField(Toolkit toolkit, platform::X11Display& display, const std::filesystem::path& folder,
+                      const std::vector<std::string>& environment = {});
+
+    [[nodiscard]] unsigned long window() const noexcept { return window_; }
+    [[nodiscard]] pid_t pid() const noexcept { return process_->pid(); }
+    // The field's text as it last wrote it.
+    [[nodiscard]] std::string text() const;
+
+private:
+    std::filesystem::path output_;
+    std::unique_ptr<ChildProcess> process_;
+    unsigned long window_ = 0;
+};
+
+// openbox, running: it names the active window and keeps the client list.
+class WindowManager {
+public:
+    explicit WindowManager(platform::X11Display& display);
+
+private:
+    ChildProcess process_{{"openbox", "--sm-disable"}};
+};
+
+// A session bus of the test's own with the accessibility bus launched on it, as a desktop
+// session has: DBUS_SESSION_BUS_ADDRESS points at it while it exists, and the launcher names
+// the accessibility bus on the X display.
+class AccessibilityBus {
+public:
+    explicit AccessibilityBus(platform::X11Display& display);
+    ~AccessibilityBus();
+    AccessibilityBus(const AccessibilityBus&) = delete;
+    AccessibilityBus& operator=(const AccessibilityBus&) = delete;
+
+private:
+    platform::X11Display& display_;
+    std::unique_ptr<ChildProcess> session_;
+    std::optional<ScopedEnvironment> address_;
+    std::unique_ptr<ChildProcess> launcher_;
+};
+
+// Runs the Qt event loop until `done` holds; false when `limit` passed first.
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+// What `xclip -o` prints for the CLIPBOARD's `type`; nullopt when it fails (nothing owns the
+// clipboard, or the owner does not offer the type).
+std::optional<std::string> clipboardContents(const std::string& type);
+
+// Makes xclip own the CLIPBOARD with `text` (as UTF8_STRING), as another program's copy.
+void copyWithXclip(const std::string& text, const std::filesystem::path& folder);
+
+} // namespace orvane::testing

@@ -1,0 +1,72 @@
+#include "platform/linux/LinuxSystemPermissions.h"
+#include "platform/linux/X11InputTrust.h"
+#include "support/ScopedEnvironment.h"
+#include "support/TemporaryDirectory.h"
+#include "x11/DesktopTest.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace orvane::platform {
+namespace {
+
+class LinuxPermissions : public testing::DesktopTest {
+protected:
+    // A program named `name` on PATH that records its arguments in `name`.log.
+    void installTool(const std::string& name)
+    {
+        const auto program = tools.path() / name;
+        std::ofstream(program) << "#!/bin/sh\necho \"$@\" > '" << (tools.path() / (name + ".log")).string() << "'\n";
+        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    }
+
+    [[nodiscard]] bool ran(const std::string& name) const
+    {
+        return std::filesystem::exists(tools.path() / (name + ".log"));
+    }
+
+    testing::TemporaryDirectory tools;
+    testing::ScopedEnvironment path{"PATH", tools.path().string()};
+    int requests = 0;
+    LinuxSystemPermissions permissions{
+        {[] { return MicrophoneAuthorizationStatus::denied; },
+         [this](std::function<void(bool)> completion) {
+             ++requests;
+             completion(false);
+         }},
+        isX11InputTrusted()};
+};
+
+TEST_F(LinuxPermissions, AccessibilityIsTrustedWhereTheServerLetsThisProcessPostAndWatchKeys)
+{
+    EXPECT_TRUE(permissions.isAccessibilityTrusted());
+    EXPECT_TRUE(permissions.isAccessibilityTrustedPrompting());
+    EXPECT_FALSE(isX11InputTrusted(":99999"));
+}
+
+TEST_F(LinuxPermissions, TheMicrophoneHalfIsTheAudioAdapters)
+{
+    EXPECT_EQ(permissions.microphoneAuthorizationStatus(), MicrophoneAuthorizationStatus::denied);
+    std::optional<bool> answer;
+    permissions.requestMicrophoneAccess([&](bool granted) { answer = granted; });
+    EXPECT_EQ(requests, 1);
+    EXPECT_EQ(answer, false);
+}
+
+TEST_F(LinuxPermissions, TheMicrophoneSettingsAreTheFirstSoundToolInstalled)
+{
+    // Nothing installed: nothing opens, nothing fails.
+    permissions.openPrivacySettings("Privacy_Microphone", "x");
+
+    installTool("gnome-control-center");
+    installTool("pavucontrol-qt");
+    permissions.openPrivacySettings("Privacy_Accessibility", "x");
+    permissions.openPrivacySettings("Privacy_Microphone", "x");
+    EXPECT_TRUE(waitUntil([&] { return ran("pavucontrol-qt"); }));
+    EXPECT_FALSE(ran("gnome-control-center"));
+}
+
+} // namespace
+} // namespace orvane::platform

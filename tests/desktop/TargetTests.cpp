@@ -1,0 +1,111 @@
+#include "desktop/DesktopPeers.h"
+#include "pipeline/FrontmostInsertionTarget.h"
+#include "platform/linux/X11WindowList.h"
+#include "platform/linux/X11Workspace.h"
+#include "x11/DesktopTest.h"
+
+#include <QWindow>
+
+#include <X11/Xlib.h>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace orvane::platform {
+namespace {
+
+using pipeline::FrontmostInsertionTarget;
+
+class InsertionTarget : public testing::DesktopTest {
+protected:
+    [[nodiscard]] std::optional<FrontmostInsertionTarget> current() const
+    {
+        return FrontmostInsertionTarget::current(workspace, windowList);
+    }
+
+    static FrontmostInsertionTarget targetOf(const testing::ExternalTextField& field)
+    {
+        return {static_cast<ProcessIdentifier>(field.pid()), static_cast<std::int64_t>(field.window())};
+    }
+
+    // What `orvane target` prints.
+    static nlohmann::json printedTarget()
+    {
+        FILE* pipe = ::popen(ORVANE_EXECUTABLE " target", "r");
+        std::string output;
+        char buffer[256];
+        while (const auto count = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, count);
+        EXPECT_EQ(::pclose(pipe), 0);
+        return nlohmann::json::parse(output);
+    }
+
+    X11Workspace workspace;
+    X11WindowList windowList;
+};
+
+TEST_F(InsertionTarget, FollowsTheActiveWindowOfTheWindowManager)
+{
+    const testing::WindowManager manager(display);
+    const testing::ExternalTextField first(testing::ExternalTextField::Toolkit::qt, display, folder.path() / "");
+    std::filesystem::create_directories(folder.path() / "second");
+    const testing::ExternalTextField second(testing::ExternalTextField::Toolkit::qt, display, folder.path() / "second");
+
+    xdotool({"windowactivate", "--sync", std::to_string(first.window())});
+    EXPECT_TRUE(waitUntil([&] { return current() == targetOf(first); }));
+    const auto windows = windowList.onScreenWindows();
+    ASSERT_TRUE(windows);
+    ASSERT_GE(windows->size(), 2U);
+    // Front to back: the active window first.
+    EXPECT_EQ(windows->at(0), (WindowListEntry{0, first.pid(), static_cast<std::int64_t>(first.window())}));
+    EXPECT_EQ(windows->at(1), (WindowListEntry{0, second.pid(), static_cast<std::int64_t>(second.window())}));
+
+    xdotool({"windowactivate", "--sync", std::to_string(second.window())});
+    EXPECT_TRUE(waitUntil([&] { return current() == targetOf(second); }));
+    EXPECT_EQ(printedTarget(), (nlohmann::json{{"processIdentifier", second.pid()},
+                                               {"windowNumber", second.window()}}));
+
+    // A minimized window is not on screen.
+    xdotool({"windowminimize", "--sync", std::to_string(second.window())});
+    EXPECT_TRUE(waitUntil([&] {
+        const auto shown = windowList.onScreenWindows();
+        return shown && std::none_of(shown->begin(), shown->end(), [&](const WindowListEntry& window) {
+                   return window.windowNumber == static_cast<std::int64_t>(second.window());
+               });
+    }));
+}
+
+TEST_F(InsertionTarget, WithoutAWindowManagerTheFocusedTopLevelWindowIsTheTarget)
+{
+    const testing::ExternalTextField field(testing::ExternalTextField::Toolkit::qt, display, folder.path());
+    EXPECT_TRUE(waitUntil([&] { return current() == targetOf(field); }));
+    EXPECT_EQ(windowList.onScreenWindows(),
+              (std::vector<WindowListEntry>{{0, field.pid(), static_cast<std::int64_t>(field.window())}}));
+
+    // Nothing focused: no target, and the command says so.
+    XSetInputFocus(display.handle(), None, RevertToNone, CurrentTime);
+    settle();
+    EXPECT_EQ(current(), std::nullopt);
+    EXPECT_EQ(printedTarget(), nullptr);
+}
+
+TEST_F(InsertionTarget, ThisProgramsOwnWindowIsNoTarget)
+{
+    const testing::WindowManager manager(display);
+    const testing::ExternalTextField field(testing::ExternalTextField::Toolkit::qt, display, folder.path());
+    ASSERT_TRUE(waitUntil([&] { return current() == targetOf(field); }));
+
+    QWindow own;
+    own.resize(200, 100);
+    own.show();
+    ASSERT_TRUE(waitUntil([&] { return own.isExposed(); }));
+    xdotool({"windowactivate", "--sync", std::to_string(own.winId())});
+    EXPECT_TRUE(waitUntil([&] { return workspace.frontmostApplicationProcessIdentifier() == getpid(); }));
+    EXPECT_EQ(current(), std::nullopt);
+}
+
+} // namespace
+} // namespace orvane::platform
