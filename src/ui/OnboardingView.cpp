@@ -220,10 +220,9 @@ QWidget* OnboardingView::makeHeader()
     title_->setAlignment(Qt::AlignCenter);
     subtitle_ = makeWrappingLabel(QString(), theme::font(theme::TextStyle::body), header);
     subtitle_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    subtitle_->setMaximumWidth(subtitleMaximumWidth);
     addCentred(*layout, headerSymbol_);
     addCentred(*layout, title_);
-    addCentred(*layout, subtitle_);
+    layout->addWidget(centredLine(subtitle_));
     return header;
 }
 
@@ -407,8 +406,10 @@ QWidget* OnboardingView::makeCompletion()
     completionMessage_ = makeWrappingLabel(localized(strings_, "onboarding.completion.message"),
                                            theme::font(theme::TextStyle::body), page);
     completionMessage_->setAlignment(Qt::AlignCenter);
-    completionMessage_->setMaximumWidth(completionMaximumWidth);
-    layout->addWidget(completionMessage_, 1, Qt::AlignCenter);
+    fitWidth(*completionMessage_, completionMaximumWidth);
+    layout->addStretch(1);
+    layout->addWidget(centredLine(completionMessage_));
+    layout->addStretch(1);
     return page;
 }
 
@@ -465,6 +466,7 @@ void OnboardingView::showStep()
     }
     title_->setText(localized(strings_, header.titleKey));
     subtitle_->setText(localized(strings_, header.subtitleKey));
+    fitWidth(*subtitle_, subtitleMaximumWidth);
     pages_->setCurrentWidget(&content(step));
 
     const std::size_t index = flow_.stepIndex();

@@ -80,7 +80,6 @@ SettingsView::SettingsView(app::AppModel& model, const platform::StringTables& s
     auto* columnLayout = new QVBoxLayout(column);
     columnLayout->setContentsMargins(0, 0, 0, 0);
     columnLayout->setSpacing(0);
-    columnLayout->setAlignment(Qt::AlignTop);
 
     columnLayout->addWidget(makeHeader());
     columnLayout->addWidget(new Divider(column));
@@ -94,9 +93,14 @@ SettingsView::SettingsView(app::AppModel& model, const platform::StringTables& s
     filler_ = new FillerSettingsView(model_.fillerRemovalSettings(), strings_);
     addRow(*columnLayout, 6, "settings.filler.title", "settings.filler.description", filler_);
     columnLayout->addWidget(new Divider(column));
-    footer_ = makeWrappingLabel(QString(), theme::font(theme::TextStyle::caption), column);
-    footer_->setContentsMargins(theme::rowMargin, theme::rowMargin, theme::rowMargin, theme::rowMargin);
-    columnLayout->addWidget(footer_);
+    QVBoxLayout* footerLayout = nullptr;
+    QWidget* footer = container(footerLayout, 0);
+    footerLayout->setContentsMargins(theme::rowMargin, theme::rowMargin, theme::rowMargin, theme::rowMargin);
+    footer_ = makeWrappingLabel(QString(), theme::font(theme::TextStyle::caption), footer);
+    footerLayout->addWidget(footer_);
+    columnLayout->addWidget(footer);
+    // A window taller than the column leaves the room below it.
+    columnLayout->addStretch(1);
     scroll_->setWidget(column);
     outer->addWidget(scroll_, 1);
 
@@ -187,6 +191,7 @@ QWidget* SettingsView::makeTimingContent()
         setTextColor(*description, theme::secondary(palette()));
         texts->addWidget(titleLabel);
         texts->addWidget(description);
+        texts->addStretch(1);
         line->addWidget(mark, 0, Qt::AlignTop);
         line->addLayout(texts, 1);
         for (QWidget* child : {static_cast<QWidget*>(mark), static_cast<QWidget*>(titleLabel),
