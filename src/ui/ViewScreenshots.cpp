@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -28,9 +29,9 @@ constexpr QSize onboardingSize{680, 560};
 constexpr int fillerWidth = 560 - 2 * 24 - 22 - 16;
 
 constexpr std::pair<OnboardingStep, std::string_view> onboardingStepNames[] = {
-    {OnboardingStep::welcome, "welcome"},   {OnboardingStep::permissions, "permissions"},
+    {OnboardingStep::welcome, "welcome"},       {OnboardingStep::permissions, "permissions"},
     {OnboardingStep::microphone, "microphone"}, {OnboardingStep::speechModel, "speechModel"},
-    {OnboardingStep::shortcut, "shortcut"}, {OnboardingStep::tryIt, "tryIt"},
+    {OnboardingStep::shortcut, "shortcut"},     {OnboardingStep::tryIt, "tryIt"},
     {OnboardingStep::completion, "completion"},
 };
 
@@ -48,8 +49,17 @@ StillDesktopState screenshotMachine()
     return state;
 }
 
-// Lays `view` out at `size` off the screen and draws it with its window's background.
-QImage draw(QWidget& view, QSize size)
+std::optional<OnboardingStep> onboardingStep(std::string_view name)
+{
+    if (!name.starts_with(onboardingPrefix)) return std::nullopt;
+    const std::string_view stepName = name.substr(onboardingPrefix.size());
+    for (const auto& [step, known] : onboardingStepNames)
+        if (known == stepName) return step;
+    return std::nullopt;
+}
+
+// Lays `view` out at `size` without showing it on a screen.
+void layOut(QWidget& view, QSize size)
 {
     view.setAttribute(Qt::WA_DontShowOnScreen);
     view.resize(size);
@@ -57,61 +67,67 @@ QImage draw(QWidget& view, QSize size)
     // Lets the layouts settle (wrapped texts take their height in a second pass) and the scroll
     // areas learn their ranges.
     QCoreApplication::processEvents();
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(1.0);
-    image.fill(view.palette().color(QPalette::Window));
-    view.render(&image);
-    view.hide();
-    return image;
-}
-
-QImage drawOnboarding(OnboardingStep step, std::shared_ptr<const platform::StringTables> strings)
-{
-    StillDesktopState state = screenshotMachine();
-    if (step == OnboardingStep::speechModel) state.speechModel = platform::SpeechAssetStatus::supported;
-    StillDesktop desktop(state, strings);
-    app::OnboardingFlowModel flow;
-    const auto index = static_cast<std::size_t>(
-        std::find(app::allOnboardingSteps.begin(), app::allOnboardingSteps.end(), step) -
-        app::allOnboardingSteps.begin());
-    flow.setStepIndex(index);
-    if (step == OnboardingStep::tryIt) flow.setTryItText("今日はいい天気ですね。");
-    OnboardingView view(desktop.model(), flow, [] {}, *strings, desktop.executor());
-    return draw(view, onboardingSize);
 }
 
 } // namespace
 
-std::vector<std::string> viewScreenshotNames()
+std::vector<std::string> ViewScreenshot::names()
 {
     std::vector<std::string> names{"settings", "filler"};
     for (const auto& [step, name] : onboardingStepNames) names.push_back(std::string(onboardingPrefix) + std::string(name));
     return names;
 }
 
+ViewScreenshot::ViewScreenshot(std::string_view name, std::shared_ptr<const platform::StringTables> strings)
+    : strings_(std::move(strings))
+{
+    StillDesktopState state = screenshotMachine();
+    if (name == "settings") {
+        desktop_ = std::make_unique<StillDesktop>(state, strings_);
+        view_ = std::make_unique<SettingsView>(desktop_->model(), *strings_, desktop_->executor());
+        layOut(*view_, settingsSize);
+    } else if (name == "filler") {
+        // Contextual judging cannot run: the warning line shows.
+        state.languageModel = platform::LanguageModelAvailability::notEnabled;
+        desktop_ = std::make_unique<StillDesktop>(state, strings_);
+        view_ = std::make_unique<FillerSettingsView>(desktop_->model().fillerRemovalSettings(), *strings_);
+        const int height = view_->heightForWidth(fillerWidth);
+        layOut(*view_, QSize(fillerWidth, height > 0 ? height : view_->sizeHint().height()));
+    } else if (const auto step = onboardingStep(name)) {
+        // The speech model waits for its download, so the step shows its button.
+        if (*step == OnboardingStep::speechModel) state.speechModel = platform::SpeechAssetStatus::supported;
+        desktop_ = std::make_unique<StillDesktop>(state, strings_);
+        auto flow = std::make_shared<app::OnboardingFlowModel>();
+        flow->setStepIndex(static_cast<std::size_t>(
+            std::find(app::allOnboardingSteps.begin(), app::allOnboardingSteps.end(), *step) -
+            app::allOnboardingSteps.begin()));
+        if (*step == OnboardingStep::tryIt) flow->setTryItText("今日はいい天気ですね。");
+        view_ = std::make_unique<OnboardingView>(desktop_->model(), *flow, [] {}, *strings_, desktop_->executor());
+        state_ = flow;
+        layOut(*view_, onboardingSize);
+    } else {
+        throw std::invalid_argument("no view is called " + std::string(name));
+    }
+}
+
+ViewScreenshot::~ViewScreenshot()
+{
+    // The view goes before what it observes.
+    view_.reset();
+}
+
+QImage ViewScreenshot::render() const
+{
+    QImage image(view_->size(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(1.0);
+    image.fill(view_->palette().color(QPalette::Window));
+    view_->render(&image);
+    return image;
+}
+
 QImage renderViewScreenshot(std::string_view name, std::shared_ptr<const platform::StringTables> strings)
 {
-    if (name == "settings") {
-        StillDesktop desktop(screenshotMachine(), strings);
-        SettingsView view(desktop.model(), *strings, desktop.executor());
-        return draw(view, settingsSize);
-    }
-    if (name == "filler") {
-        // Contextual judging cannot run: the warning line shows.
-        StillDesktopState state = screenshotMachine();
-        state.languageModel = platform::LanguageModelAvailability::notEnabled;
-        StillDesktop desktop(state, strings);
-        FillerSettingsView view(desktop.model().fillerRemovalSettings(), *strings);
-        view.setFixedWidth(fillerWidth);
-        view.adjustSize();
-        return draw(view, QSize(fillerWidth, view.sizeHint().height()));
-    }
-    if (name.starts_with(onboardingPrefix)) {
-        const std::string_view stepName = name.substr(onboardingPrefix.size());
-        for (const auto& [step, known] : onboardingStepNames)
-            if (known == stepName) return drawOnboarding(step, strings);
-    }
-    throw std::invalid_argument("no view is called " + std::string(name));
+    return ViewScreenshot(name, std::move(strings)).render();
 }
 
 } // namespace orvane::ui
