@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -146,6 +147,13 @@ void FillerSettingsView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
 }
 
+void FillerSettingsView::changeEvent(QEvent* event)
+{
+    // The desktop switched between light and dark: the warning's colour follows.
+    if (event->type() == QEvent::PaletteChange) showAssistantStatus();
+    QWidget::changeEvent(event);
+}
+
 void FillerSettingsView::showEnabled()
 {
     const QSignalBlocker blocker(enabled_);
@@ -212,8 +220,8 @@ void FillerSettingsView::rebuildRows()
         text->setFixedWidth(wordWidth);
         QComboBox* mode = makeModePicker(row);
         mode->setCurrentIndex(indexOf(storedMode(entries, entry.id)));
-        auto* remove = new PlainButton(localized(strings_, "filler.delete"), theme::systemFont(12), row);
-        remove->setTextColor(theme::accent(palette()));
+        auto* remove =
+            new PlainButton(localized(strings_, "filler.delete"), theme::systemFont(12), PlainButton::Tint::accent, row);
         line->addWidget(text);
         line->addWidget(mode);
         line->addStretch(1);

@@ -142,7 +142,8 @@ OnboardingView::OnboardingView(app::AppModel& model, app::OnboardingFlowModel& f
     layout->addWidget(new Divider(this));
     layout->addWidget(makeFooter());
 
-    skip_ = new PlainButton(localized(strings_, "onboarding.skip"), theme::font(theme::TextStyle::body), this);
+    skip_ = new PlainButton(localized(strings_, "onboarding.skip"), theme::font(theme::TextStyle::body),
+                            PlainButton::Tint::accent, this);
     connect(skip_, &QAbstractButton::clicked, this, [this] { flow_.skipToEnd(); });
 
     auto& permissions = model_.permissions();
@@ -240,7 +241,8 @@ QWidget* OnboardingView::makeFooter()
     progress->addWidget(progressBar_);
     layout->addLayout(progress);
     layout->addStretch(1);
-    back_ = new PlainButton(localized(strings_, "onboarding.back"), theme::font(theme::TextStyle::body), footer);
+    back_ = new PlainButton(localized(strings_, "onboarding.back"), theme::font(theme::TextStyle::body),
+                            PlainButton::Tint::primary, footer);
     main_ = new PrimaryButton(QString(), footer);
     layout->addWidget(back_, 0, Qt::AlignVCenter);
     layout->addWidget(main_, 0, Qt::AlignVCenter);
@@ -596,8 +598,6 @@ void OnboardingView::applyColors()
     const QColor secondary = theme::secondary(palette());
     for (QLabel* label : {subtitle_, progressText_, microphoneEmpty_, modelDescription_, modelStatus_, tryInstruction_})
         setTextColor(*label, secondary);
-    back_->setTextColor(theme::primary(palette()));
-    skip_->setTextColor(theme::accent(palette()));
     modelSpinner_->setColor(secondary);
 }
 
@@ -617,7 +617,9 @@ void OnboardingView::changeEvent(QEvent* event)
 
 void OnboardingView::showEvent(QShowEvent* event)
 {
-    if (!refresh_ || refresh_.isDone()) refresh_ = async::spawn(mainExecutor_, refreshPeriodically(model_.weak_from_this()));
+    // A refresh cancelled by a hide that has not ended yet is replaced, not relied on.
+    if (!refresh_ || refresh_.isDone() || refresh_.isCancelled())
+        refresh_ = async::spawn(mainExecutor_, refreshPeriodically(model_.weak_from_this()));
     placeSkipButton();
     QWidget::showEvent(event);
 }

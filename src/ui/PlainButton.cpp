@@ -12,21 +12,19 @@ namespace {
 constexpr int focusMargin = 3;
 } // namespace
 
-PlainButton::PlainButton(const QString& text, const QFont& font, QWidget* parent) : QAbstractButton(parent)
+PlainButton::PlainButton(const QString& text, const QFont& font, Tint tint, QWidget* parent)
+    : QAbstractButton(parent), tint_(tint)
 {
     setText(text);
     setFont(font);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    color_ = theme::primary(palette());
 }
 
-void PlainButton::setTextColor(const QColor& color)
+QColor PlainButton::textColor() const
 {
-    if (color == color_) return;
-    color_ = color;
-    update();
+    return tint_ == Tint::accent ? theme::accent(palette()) : theme::primary(palette());
 }
 
 QSize PlainButton::sizeHint() const
@@ -41,7 +39,7 @@ void PlainButton::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     if (isDown()) painter.setOpacity(0.6);
     painter.setFont(font());
-    painter.setPen(isEnabled() ? color_ : theme::secondary(palette()));
+    painter.setPen(isEnabled() ? textColor() : theme::secondary(palette()));
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
     if (hasFocus()) {
         painter.setPen(QPen(theme::withOpacity(theme::accent(palette()), 0.6), 1.5));

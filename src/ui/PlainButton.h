@@ -5,14 +5,17 @@
 
 namespace orvane::ui {
 
-// A borderless button: only its text, in a colour of the view's choosing; the secondary colour
-// while disabled, fainter while held down.
+// A borderless button: only its text, in the primary or the accent colour of its palette; the
+// secondary colour while disabled, fainter while held down.
 class PlainButton final : public QAbstractButton {
 public:
-    PlainButton(const QString& text, const QFont& font, QWidget* parent = nullptr);
+    enum class Tint { primary, accent };
 
-    void setTextColor(const QColor& color);
-    [[nodiscard]] const QColor& textColor() const noexcept { return color_; }
+    PlainButton(const QString& text, const QFont& font, Tint tint, QWidget* parent = nullptr);
+
+    [[nodiscard]] Tint tint() const noexcept { return tint_; }
+    // The colour of the text while enabled.
+    [[nodiscard]] QColor textColor() const;
 
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
@@ -21,7 +24,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QColor color_;
+    Tint tint_;
 };
 
 } // namespace orvane::ui

@@ -97,6 +97,7 @@ SettingsView::SettingsView(app::AppModel& model, const platform::StringTables& s
     QWidget* footer = container(footerLayout, 0);
     footerLayout->setContentsMargins(theme::rowMargin, theme::rowMargin, theme::rowMargin, theme::rowMargin);
     footer_ = makeWrappingLabel(QString(), theme::font(theme::TextStyle::caption), footer);
+    secondaryLabels_.push_back(footer_);
     footerLayout->addWidget(footer_);
     columnLayout->addWidget(footer);
     // A window taller than the column leaves the room below it.
@@ -143,6 +144,7 @@ QWidget* SettingsView::makeHeader()
     title_ = makeWrappingLabel(localized(strings_, "settings.title"),
                                theme::font(theme::TextStyle::title2, QFont::DemiBold), header);
     subtitle_ = makeWrappingLabel(QString(), theme::font(theme::TextStyle::body), header);
+    secondaryLabels_.push_back(subtitle_);
     layout->addWidget(title_);
     layout->addWidget(subtitle_);
     return header;
@@ -160,6 +162,7 @@ QWidget* SettingsView::makeShortcutContent()
     shortcutField_->setFixedSize(shortcutFieldSize);
     connect(shortcutField_, &QAbstractButton::clicked, this, [this] { toggleShortcutCapture(); });
     shortcutHint_ = makeWrappingLabel(QString(), theme::font(theme::TextStyle::caption), content);
+    secondaryLabels_.push_back(shortcutHint_);
     layout->addWidget(shortcutField_, 0, Qt::AlignVCenter);
     layout->addWidget(shortcutHint_, 1, Qt::AlignVCenter);
     return content;
@@ -188,7 +191,7 @@ QWidget* SettingsView::makeTimingContent()
             localized(strings_,
                       batch ? "settings.inputTiming.batch.description" : "settings.inputTiming.streaming.description"),
             theme::font(theme::TextStyle::caption), option);
-        setTextColor(*description, theme::secondary(palette()));
+        secondaryLabels_.push_back(description);
         texts->addWidget(titleLabel);
         texts->addWidget(description);
         texts->addStretch(1);
@@ -215,6 +218,7 @@ QWidget* SettingsView::makeMicrophoneContent()
     layout->addWidget(devices);
     microphoneEmpty_ = makeWrappingLabel(localized(strings_, "settings.microphone.empty"),
                                          theme::font(theme::TextStyle::caption), content);
+    secondaryLabels_.push_back(microphoneEmpty_);
     layout->addWidget(microphoneEmpty_);
     auto* refreshLine = new QHBoxLayout;
     refreshLine->addStretch(1);
@@ -412,10 +416,7 @@ void SettingsView::showModelStatus()
 void SettingsView::showEverything()
 {
     const QColor secondary = theme::secondary(palette());
-    setTextColor(*subtitle_, secondary);
-    setTextColor(*shortcutHint_, secondary);
-    setTextColor(*footer_, secondary);
-    setTextColor(*microphoneEmpty_, secondary);
+    for (QLabel* label : secondaryLabels_) setTextColor(*label, secondary);
     showShortcut();
     showTiming();
     showSelectedDevice();

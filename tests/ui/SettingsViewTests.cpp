@@ -313,5 +313,24 @@ TEST_F(SettingsViewTest, TheMenuRowLeavesOutActionsTheShellDoesNotOffer)
     EXPECT_TRUE(quit);
 }
 
+TEST_F(SettingsViewTest, ColoursFollowASwitchToADarkPalette)
+{
+    auto& settings = makeView();
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x1E, 0x1E, 0x1E));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    dark.setColor(QPalette::Highlight, QColor(0x0A, 0x84, 0xFF));
+    settings.setPalette(dark);
+    ASSERT_TRUE(theme::isDark(settings.palette()));
+    EXPECT_EQ(settings.footerLabel().palette().color(QPalette::WindowText), secondary(settings));
+    EXPECT_EQ(secondary(settings).rgb(), QColor(Qt::white).rgb());
+    EXPECT_EQ(shown(settings.timingMark(InputTiming::batch)), (Shown{"largecircle.fill.circle", QColor(0x0A, 0x84, 0xFF)}));
+    for (const QLabel* label : settings.rows()[0]->findChildren<QLabel*>()) {
+        if (label->text() == "settings.shortcut.description") {
+            EXPECT_EQ(label->palette().color(QPalette::WindowText), secondary(settings));
+        }
+    }
+}
+
 } // namespace
 } // namespace orvane::ui
