@@ -348,6 +348,29 @@ TEST_F(OnboardingViewTest, TheTryOutFieldShowsTheDictatedTextTakesTypingAndOpens
     EXPECT_TRUE(onboarding.mainButton().isEnabled());
 }
 
+TEST_F(OnboardingViewTest, AClickOnTheTryOutFieldOrTheShortcutFieldMakesTheWindowActive)
+{
+    auto& onboarding = makeView();
+    QWidget other;
+    onboarding.show();
+    other.show();
+    // The editor's text area takes its clicks.
+    const std::pair<OnboardingStep, QWidget*> targets[] = {
+        {OnboardingStep::tryIt, onboarding.tryEditor().viewport()},
+        {OnboardingStep::shortcut, &onboarding.shortcutField()},
+    };
+    for (const auto& [step, target] : targets) {
+        goTo(step);
+        other.activateWindow();
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(onboarding.isActiveWindow());
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(5, 5));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(onboarding.isActiveWindow());
+    }
+    model->shortcutCapture().stopCapture();
+}
+
 TEST_F(OnboardingViewTest, DirectTypingIsOnWhileTheTryOutStepIsShown)
 {
     auto& onboarding = makeView();
