@@ -167,9 +167,10 @@ void FillerSettingsView::showAssistantStatus()
     if (!reason) return;
     const QColor orange = theme::orange(palette());
     statusSymbol_->setSymbol("exclamationmark.circle", orange);
-    statusText_->setText(localized(strings_, *reason == filler::FillerAssistantUnavailableReason::appleIntelligenceNotEnabled
-                                                 ? "filler.assistant.disabled"
-                                                 : "filler.assistant.unavailable"));
+    statusText_->setText(
+        localized(strings_, *reason == filler::FillerAssistantUnavailableReason::appleIntelligenceNotEnabled
+                                ? "filler.assistant.disabled"
+                                : "filler.assistant.unavailable"));
     setTextColor(*statusText_, orange);
 }
 
@@ -220,8 +221,8 @@ void FillerSettingsView::rebuildRows()
         text->setFixedWidth(wordWidth);
         QComboBox* mode = makeModePicker(row);
         mode->setCurrentIndex(indexOf(storedMode(entries, entry.id)));
-        auto* remove =
-            new PlainButton(localized(strings_, "filler.delete"), theme::systemFont(12), PlainButton::Tint::accent, row);
+        auto* remove = new PlainButton(localized(strings_, "filler.delete"), theme::systemFont(12),
+                                       PlainButton::Tint::accent, row);
         line->addWidget(text);
         line->addWidget(mode);
         line->addStretch(1);

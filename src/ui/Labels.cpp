@@ -43,7 +43,8 @@ void fitWidth(QLabel& label, int maximumWidth)
     int widest = 0;
     for (const QString& line : label.text().split(QLatin1Char('\n')))
         widest = std::max(widest, metrics.horizontalAdvance(line));
-    label.setFixedWidth(std::min(maximumWidth, widest + 2 + label.contentsMargins().left() + label.contentsMargins().right()));
+    label.setFixedWidth(
+        std::min(maximumWidth, widest + 2 + label.contentsMargins().left() + label.contentsMargins().right()));
 }
 
 void setTextColor(QWidget& widget, const QColor& color)

@@ -62,8 +62,8 @@ QWidget* container(Layout*& layout, int spacing)
 
 } // namespace
 
-SettingsView::SettingsView(app::AppModel& model, const platform::StringTables& strings,
-                           async::Executor& mainExecutor, SettingsMenuActions menuActions, QWidget* parent)
+SettingsView::SettingsView(app::AppModel& model, const platform::StringTables& strings, async::Executor& mainExecutor,
+                           SettingsMenuActions menuActions, QWidget* parent)
     : QWidget(parent), model_(model), strings_(strings), mainExecutor_(mainExecutor)
 {
     auto* outer = new QVBoxLayout(this);
@@ -85,8 +85,7 @@ SettingsView::SettingsView(app::AppModel& model, const platform::StringTables& s
     columnLayout->addWidget(new Divider(column));
     addRow(*columnLayout, 1, "settings.shortcut.title", "settings.shortcut.description", makeShortcutContent());
     addRow(*columnLayout, 2, "settings.inputTiming.title", "settings.inputTiming.description", makeTimingContent());
-    addRow(*columnLayout, 3, "settings.microphone.title", "settings.microphone.description",
-           makeMicrophoneContent());
+    addRow(*columnLayout, 3, "settings.microphone.title", "settings.microphone.description", makeMicrophoneContent());
     addRow(*columnLayout, 4, "settings.permissions.title", "settings.permissions.description",
            makePermissionsContent());
     addRow(*columnLayout, 5, "settings.model.title", "settings.model.description", makeModelContent());
@@ -127,8 +126,8 @@ SettingsView::SettingsView(app::AppModel& model, const platform::StringTables& s
 
 SettingsView::~SettingsView() = default;
 
-void SettingsView::addRow(QVBoxLayout& column, int number, std::string_view titleKey,
-                          std::string_view descriptionKey, QWidget* content)
+void SettingsView::addRow(QVBoxLayout& column, int number, std::string_view titleKey, std::string_view descriptionKey,
+                          QWidget* content)
 {
     if (!rows_.empty()) column.addWidget(new Divider);
     auto* row = new SettingsRow(number, localized(strings_, titleKey), localized(strings_, descriptionKey), content);
@@ -187,18 +186,18 @@ QWidget* SettingsView::makeTimingContent()
         const QString title =
             localized(strings_, batch ? "settings.inputTiming.batch.title" : "settings.inputTiming.streaming.title");
         QLabel* titleLabel = makeWrappingLabel(title, theme::systemFont(13, QFont::Medium), option);
-        QLabel* description = makeWrappingLabel(
-            localized(strings_,
-                      batch ? "settings.inputTiming.batch.description" : "settings.inputTiming.streaming.description"),
-            theme::font(theme::TextStyle::caption), option);
+        QLabel* description =
+            makeWrappingLabel(localized(strings_, batch ? "settings.inputTiming.batch.description"
+                                                        : "settings.inputTiming.streaming.description"),
+                              theme::font(theme::TextStyle::caption), option);
         secondaryLabels_.push_back(description);
         texts->addWidget(titleLabel);
         texts->addWidget(description);
         texts->addStretch(1);
         line->addWidget(mark, 0, Qt::AlignTop);
         line->addLayout(texts, 1);
-        for (QWidget* child : {static_cast<QWidget*>(mark), static_cast<QWidget*>(titleLabel),
-                               static_cast<QWidget*>(description)})
+        for (QWidget* child :
+             {static_cast<QWidget*>(mark), static_cast<QWidget*>(titleLabel), static_cast<QWidget*>(description)})
             ClickableRow::passClicksThrough(*child);
         option->setAccessibleName(title);
         connect(option, &QAbstractButton::clicked, this, [this, timing] { model_.setInputTiming(timing); });
@@ -293,8 +292,10 @@ QWidget* SettingsView::makeMenuRow(SettingsMenuActions actions)
     if (actions.showHistory)
         addButton(localized(strings_, "history.menu.title"),
                   [this, show = std::move(actions.showHistory)] { show(*menuButtons_.front()); });
-    if (actions.showAbout) addButton(localizedFormat(strings_, "about.menu.title", {name}), std::move(actions.showAbout));
-    if (actions.checkForUpdates) addButton(localized(strings_, "updates.menu.title"), std::move(actions.checkForUpdates));
+    if (actions.showAbout)
+        addButton(localizedFormat(strings_, "about.menu.title", {name}), std::move(actions.showAbout));
+    if (actions.checkForUpdates)
+        addButton(localized(strings_, "updates.menu.title"), std::move(actions.checkForUpdates));
     line->addStretch(1);
     if (actions.quit) addButton(localizedFormat(strings_, "quit.menu.title", {name}), std::move(actions.quit));
     return row;

@@ -106,7 +106,10 @@ public:
 class StillSpeechRecognizer final : public platform::SpeechRecognizer {
 public:
     explicit StillSpeechRecognizer(platform::SpeechAssetStatus status) : status_(status) {}
-    async::Task<bool> isTranscriberAvailable() override { co_return status_ != platform::SpeechAssetStatus::unsupported; }
+    async::Task<bool> isTranscriberAvailable() override
+    {
+        co_return status_ != platform::SpeechAssetStatus::unsupported;
+    }
     async::Task<std::optional<std::string>> supportedLocale(std::string locale) override
     {
         if (status_ == platform::SpeechAssetStatus::unsupported) co_return std::nullopt;
@@ -121,8 +124,8 @@ public:
     {
         co_return status_;
     }
-    async::Task<std::shared_ptr<platform::SpeechAssetInstallationRequest>> assetInstallationRequest(
-        std::shared_ptr<platform::SpeechTranscriber>) override
+    async::Task<std::shared_ptr<platform::SpeechAssetInstallationRequest>>
+    assetInstallationRequest(std::shared_ptr<platform::SpeechTranscriber>) override
     {
         co_return std::make_shared<StillInstallation>();
     }
@@ -281,8 +284,8 @@ public:
     {
         return std::make_unique<StillWindow>();
     }
-    std::unique_ptr<platform::Window> makeMoveToApplicationsWindow(
-        const platform::WindowDescription&, relocation::MoveToApplicationsController&) override
+    std::unique_ptr<platform::Window> makeMoveToApplicationsWindow(const platform::WindowDescription&,
+                                                                   relocation::MoveToApplicationsController&) override
     {
         return std::make_unique<StillWindow>();
     }

@@ -74,7 +74,8 @@ void layOut(QWidget& view, QSize size)
 std::vector<std::string> ViewScreenshot::names()
 {
     std::vector<std::string> names{"settings", "filler"};
-    for (const auto& [step, name] : onboardingStepNames) names.push_back(std::string(onboardingPrefix) + std::string(name));
+    for (const auto& [step, name] : onboardingStepNames)
+        names.push_back(std::string(onboardingPrefix) + std::string(name));
     return names;
 }
 
@@ -98,11 +99,12 @@ ViewScreenshot::ViewScreenshot(std::string_view name, std::shared_ptr<const plat
         if (*step == OnboardingStep::speechModel) state.speechModel = platform::SpeechAssetStatus::supported;
         desktop_ = std::make_unique<StillDesktop>(state, strings_);
         auto flow = std::make_shared<app::OnboardingFlowModel>();
-        flow->setStepIndex(static_cast<std::size_t>(
-            std::find(app::allOnboardingSteps.begin(), app::allOnboardingSteps.end(), *step) -
-            app::allOnboardingSteps.begin()));
+        flow->setStepIndex(
+            static_cast<std::size_t>(std::find(app::allOnboardingSteps.begin(), app::allOnboardingSteps.end(), *step) -
+                                     app::allOnboardingSteps.begin()));
         if (*step == OnboardingStep::tryIt) flow->setTryItText("今日はいい天気ですね。");
-        view_ = std::make_unique<OnboardingView>(desktop_->model(), *flow, [] {}, *strings_, desktop_->executor());
+        view_ = std::make_unique<OnboardingView>(
+            desktop_->model(), *flow, [] {}, *strings_, desktop_->executor());
         state_ = flow;
         layOut(*view_, onboardingSize);
     } else {

@@ -93,10 +93,10 @@ TEST_F(FillerSettingsViewTest, TheWarningNamesWhyContextualJudgingCannotRunAndGo
         const char* text; // nullptr: no warning
     };
     using Availability = platform::LanguageModelAvailability;
-    for (const Case& c : {Case{Availability::notEnabled, "filler.assistant.disabled"},
-                          Case{Availability::deviceNotEligible, "filler.assistant.unavailable"},
-                          Case{Availability::modelNotReady, "filler.assistant.unavailable"},
-                          Case{Availability::available, nullptr}}) {
+    for (const Case& c :
+         {Case{Availability::notEnabled, "filler.assistant.disabled"},
+          Case{Availability::deviceNotEligible, "filler.assistant.unavailable"},
+          Case{Availability::modelNotReady, "filler.assistant.unavailable"}, Case{Availability::available, nullptr}}) {
         languageModel->modelAvailability = c.availability;
         auto& filler = makeView();
         filler.show();

@@ -64,18 +64,18 @@ TEST_F(OnboardingViewTest, OnlyPermissionsSpeechModelAndTryOutHoldTheUserBack)
     };
     constexpr auto granted = PermissionState::authorized;
     constexpr auto open = PermissionState::notDetermined;
-    for (const OnboardingStep step : {OnboardingStep::welcome, OnboardingStep::microphone, OnboardingStep::shortcut,
-                                      OnboardingStep::completion})
+    for (const OnboardingStep step :
+         {OnboardingStep::welcome, OnboardingStep::microphone, OnboardingStep::shortcut, OnboardingStep::completion})
         EXPECT_TRUE(allowed(step, PermissionState::denied, open, SpeechModelStatus::unsupported, ""));
 
     EXPECT_TRUE(allowed(OnboardingStep::permissions, granted, granted, SpeechModelStatus::unsupported, ""));
     EXPECT_FALSE(allowed(OnboardingStep::permissions, granted, open, SpeechModelStatus::installed, "x"));
-    EXPECT_FALSE(allowed(OnboardingStep::permissions, PermissionState::denied, granted, SpeechModelStatus::installed,
-                         "x"));
+    EXPECT_FALSE(
+        allowed(OnboardingStep::permissions, PermissionState::denied, granted, SpeechModelStatus::installed, "x"));
 
     EXPECT_TRUE(allowed(OnboardingStep::speechModel, open, open, SpeechModelStatus::installed, ""));
-    for (const auto status : {SpeechModelStatus::unsupported, SpeechModelStatus::supported,
-                              SpeechModelStatus::downloading})
+    for (const auto status :
+         {SpeechModelStatus::unsupported, SpeechModelStatus::supported, SpeechModelStatus::downloading})
         EXPECT_FALSE(allowed(OnboardingStep::speechModel, granted, granted, status, "x"));
 
     EXPECT_FALSE(allowed(OnboardingStep::tryIt, granted, granted, SpeechModelStatus::installed, ""));
@@ -266,9 +266,9 @@ TEST_F(OnboardingViewTest, TheMicrophoneStepMarksTheChosenDeviceAndChoosesOnACli
         std::vector<std::string> shownMarks;
         for (const auto& row : onboarding.deviceRows())
             shownMarks.push_back(row.name->text().toStdString() + ": " + row.mark->name() + " " +
-                                 (row.mark->color() == accent(onboarding)     ? "accent"
-                                  : row.mark->color().alpha() == 0 ? "invisible"
-                                                                   : "other"));
+                                 (row.mark->color() == accent(onboarding) ? "accent"
+                                  : row.mark->color().alpha() == 0        ? "invisible"
+                                                                          : "other"));
         return shownMarks;
     };
     EXPECT_THAT(marks(), ElementsAre("Built-in Microphone: checkmark accent", "USB Mic: circle invisible"));

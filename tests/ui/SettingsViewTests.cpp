@@ -88,8 +88,7 @@ TEST_F(SettingsViewTest, ATimingOptionIsChosenByAClickAnywhereOnItsLineAndStored
     clickEmptySpace(settings.timingOption(InputTiming::streaming));
     EXPECT_EQ(model->inputTiming(), InputTiming::streaming);
     EXPECT_EQ(defaults->string(pipeline::inputTimingDefaultsKey), "streaming");
-    EXPECT_EQ(shown(settings.timingMark(InputTiming::streaming)),
-              (Shown{"largecircle.fill.circle", accent(settings)}));
+    EXPECT_EQ(shown(settings.timingMark(InputTiming::streaming)), (Shown{"largecircle.fill.circle", accent(settings)}));
     EXPECT_EQ(shown(settings.timingMark(InputTiming::batch)), (Shown{"circle", secondary(settings)}));
     EXPECT_EQ(text(settings.footerLabel()), "settings.footer.streaming");
 }
@@ -185,7 +184,8 @@ TEST_F(SettingsViewTest, APermissionShowsItsStateAndOffersToAskOnlyWhileNotGrant
     EXPECT_EQ(shown(microphone.statusSymbol()), (Shown{"circle", secondary(settings)}));
     EXPECT_TRUE(isShown(microphone.requestButton(), settings));
     EXPECT_EQ(microphone.requestButton().text(), "permission.allow");
-    EXPECT_EQ(shown(accessibilityRow.statusSymbol()), (Shown{"checkmark.circle.fill", theme::green(settings.palette())}));
+    EXPECT_EQ(shown(accessibilityRow.statusSymbol()),
+              (Shown{"checkmark.circle.fill", theme::green(settings.palette())}));
     EXPECT_FALSE(isShown(accessibilityRow.requestButton(), settings));
     EXPECT_TRUE(isShown(accessibilityRow.settingsButton(), settings));
     EXPECT_EQ(accessibilityRow.settingsButton().text(), "permission.open.settings");
@@ -282,7 +282,11 @@ TEST_F(SettingsViewTest, TheMenuRowOffersWhatTheTrayMenuWouldWhenShown)
     std::vector<std::string> calls;
     QWidget* historyAnchor = nullptr;
     auto& settings = makeView({
-        .showHistory = [&](QWidget& anchor) { historyAnchor = &anchor; calls.push_back("history"); },
+        .showHistory =
+            [&](QWidget& anchor) {
+                historyAnchor = &anchor;
+                calls.push_back("history");
+            },
         .showAbout = [&] { calls.push_back("about"); },
         .checkForUpdates = [&] { calls.push_back("updates"); },
         .quit = [&] { calls.push_back("quit"); },
@@ -324,7 +328,8 @@ TEST_F(SettingsViewTest, ColoursFollowASwitchToADarkPalette)
     ASSERT_TRUE(theme::isDark(settings.palette()));
     EXPECT_EQ(settings.footerLabel().palette().color(QPalette::WindowText), secondary(settings));
     EXPECT_EQ(secondary(settings).rgb(), QColor(Qt::white).rgb());
-    EXPECT_EQ(shown(settings.timingMark(InputTiming::batch)), (Shown{"largecircle.fill.circle", QColor(0x0A, 0x84, 0xFF)}));
+    EXPECT_EQ(shown(settings.timingMark(InputTiming::batch)),
+              (Shown{"largecircle.fill.circle", QColor(0x0A, 0x84, 0xFF)}));
     for (const QLabel* label : settings.rows()[0]->findChildren<QLabel*>()) {
         if (label->text() == "settings.shortcut.description") {
             EXPECT_EQ(label->palette().color(QPalette::WindowText), secondary(settings));

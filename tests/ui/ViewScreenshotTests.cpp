@@ -65,8 +65,7 @@ protected:
 
     static std::shared_ptr<const platform::StringTables> strings(const char* language)
     {
-        return std::make_shared<const platform::JsonStringTables>(platform::resourcesDirectory() / "strings",
-                                                                  language);
+        return std::make_shared<const platform::JsonStringTables>(platform::resourcesDirectory() / "strings", language);
     }
 };
 
