@@ -149,8 +149,11 @@ void FillerSettingsView::showEvent(QShowEvent* event)
 
 void FillerSettingsView::changeEvent(QEvent* event)
 {
-    // The desktop switched between light and dark: the warning's colour follows.
-    if (event->type() == QEvent::PaletteChange) showAssistantStatus();
+    // The desktop switched between light and dark: the warning's and the buttons' colours follow.
+    if (event->type() == QEvent::PaletteChange) {
+        showAssistantStatus();
+        for (const EntryRow& row : rows_) row.deleteButton->setTextColor(theme::accent(palette()));
+    }
     QWidget::changeEvent(event);
 }
 
@@ -221,8 +224,8 @@ void FillerSettingsView::rebuildRows()
         text->setFixedWidth(wordWidth);
         QComboBox* mode = makeModePicker(row);
         mode->setCurrentIndex(indexOf(storedMode(entries, entry.id)));
-        auto* remove = new PlainButton(localized(strings_, "filler.delete"), theme::systemFont(12),
-                                       PlainButton::Tint::accent, row);
+        auto* remove = new PlainButton(localized(strings_, "filler.delete"), theme::systemFont(12), row);
+        remove->setTextColor(theme::accent(palette()));
         line->addWidget(text);
         line->addWidget(mode);
         line->addStretch(1);

@@ -134,8 +134,7 @@ OnboardingView::OnboardingView(app::AppModel& model, app::OnboardingFlowModel& f
     layout->addWidget(new Divider(this));
     layout->addWidget(makeFooter());
 
-    skip_ = new PlainButton(localized(strings_, "onboarding.skip"), theme::font(theme::TextStyle::body),
-                            PlainButton::Tint::accent, this);
+    skip_ = new PlainButton(localized(strings_, "onboarding.skip"), theme::font(theme::TextStyle::body), this);
     connect(skip_, &QAbstractButton::clicked, this, [this] { flow_.skipToEnd(); });
 
     auto& permissions = model_.permissions();
@@ -233,8 +232,7 @@ QWidget* OnboardingView::makeFooter()
     progress->addWidget(progressBar_);
     layout->addLayout(progress);
     layout->addStretch(1);
-    back_ = new PlainButton(localized(strings_, "onboarding.back"), theme::font(theme::TextStyle::body),
-                            PlainButton::Tint::primary, footer);
+    back_ = new PlainButton(localized(strings_, "onboarding.back"), theme::font(theme::TextStyle::body), footer);
     main_ = new PrimaryButton(QString(), footer);
     layout->addWidget(back_, 0, Qt::AlignVCenter);
     layout->addWidget(main_, 0, Qt::AlignVCenter);
@@ -592,6 +590,8 @@ void OnboardingView::applyColors()
     const QColor secondary = theme::secondary(palette());
     for (QLabel* label : {subtitle_, progressText_, microphoneEmpty_, modelDescription_, modelStatus_, tryInstruction_})
         setTextColor(*label, secondary);
+    back_->setTextColor(theme::primary(palette()));
+    skip_->setTextColor(theme::accent(palette()));
     modelSpinner_->setColor(secondary);
 }
 

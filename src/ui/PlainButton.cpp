@@ -12,19 +12,21 @@ namespace {
 constexpr int focusMargin = 3;
 } // namespace
 
-PlainButton::PlainButton(const QString& text, const QFont& font, Tint tint, QWidget* parent)
-    : QAbstractButton(parent), tint_(tint)
+PlainButton::PlainButton(const QString& text, const QFont& font, QWidget* parent) : QAbstractButton(parent)
 {
     setText(text);
     setFont(font);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    color_ = theme::primary(palette());
 }
 
-QColor PlainButton::textColor() const
+void PlainButton::setTextColor(const QColor& color)
 {
-    return tint_ == Tint::accent ? theme::accent(palette()) : theme::primary(palette());
+    if (color == color_) return;
+    color_ = color;
+    update();
 }
 
 QSize PlainButton::sizeHint() const
@@ -39,7 +41,7 @@ void PlainButton::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     if (isDown()) painter.setOpacity(0.6);
     painter.setFont(font());
-    painter.setPen(isEnabled() ? textColor() : theme::secondary(palette()));
+    painter.setPen(isEnabled() ? color_ : theme::secondary(palette()));
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
     if (hasFocus()) {
         painter.setPen(QPen(theme::withOpacity(theme::accent(palette()), 0.6), 1.5));

@@ -5,17 +5,14 @@
 
 namespace orvane::ui {
 
-// A borderless button: only its text, in the primary or the accent colour of its palette; the
-// secondary colour while disabled, fainter while held down.
+// A borderless button: only its text, in a colour of the view's choosing; the secondary colour
+// while disabled, fainter while held down.
 class PlainButton final : public QAbstractButton {
 public:
-    enum class Tint { primary, accent };
+    PlainButton(const QString& text, const QFont& font, QWidget* parent = nullptr);
 
-    PlainButton(const QString& text, const QFont& font, Tint tint, QWidget* parent = nullptr);
-
-    [[nodiscard]] Tint tint() const noexcept { return tint_; }
-    // The colour of the text while enabled.
-    [[nodiscard]] QColor textColor() const;
+    void setTextColor(const QColor& color);
+    [[nodiscard]] const QColor& textColor() const noexcept { return color_; }
 
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
@@ -24,7 +21,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    Tint tint_;
+    QColor color_;
 };
 
 } // namespace orvane::ui
