@@ -2,7 +2,6 @@
 
 #include "ui/Theme.h"
 
-#include <QLayout>
 #include <QPainter>
 
 namespace orvane::ui {
@@ -16,16 +15,6 @@ ClickableRow::ClickableRow(QWidget* parent) : QAbstractButton(parent)
 void ClickableRow::passClicksThrough(QWidget& child)
 {
     child.setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-QSize ClickableRow::sizeHint() const
-{
-    return layout() ? layout()->sizeHint() : QSize();
-}
-
-QSize ClickableRow::minimumSizeHint() const
-{
-    return layout() ? layout()->minimumSize() : QSize();
 }
 
 void ClickableRow::paintEvent(QPaintEvent*)

@@ -15,9 +15,6 @@ public:
     // into the row's layout.
     static void passClicksThrough(QWidget& child);
 
-    [[nodiscard]] QSize sizeHint() const override;
-    [[nodiscard]] QSize minimumSizeHint() const override;
-
 protected:
     void paintEvent(QPaintEvent* event) override;
 };

@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -146,6 +147,16 @@ void FillerSettingsView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
 }
 
+void FillerSettingsView::changeEvent(QEvent* event)
+{
+    // The desktop switched between light and dark: the warning's and the buttons' colours follow.
+    if (event->type() == QEvent::PaletteChange) {
+        showAssistantStatus();
+        for (const EntryRow& row : rows_) row.deleteButton->setTextColor(theme::accent(palette()));
+    }
+    QWidget::changeEvent(event);
+}
+
 void FillerSettingsView::showEnabled()
 {
     const QSignalBlocker blocker(enabled_);
@@ -159,9 +170,10 @@ void FillerSettingsView::showAssistantStatus()
     if (!reason) return;
     const QColor orange = theme::orange(palette());
     statusSymbol_->setSymbol("exclamationmark.circle", orange);
-    statusText_->setText(localized(strings_, *reason == filler::FillerAssistantUnavailableReason::appleIntelligenceNotEnabled
-                                                 ? "filler.assistant.disabled"
-                                                 : "filler.assistant.unavailable"));
+    statusText_->setText(
+        localized(strings_, *reason == filler::FillerAssistantUnavailableReason::appleIntelligenceNotEnabled
+                                ? "filler.assistant.disabled"
+                                : "filler.assistant.unavailable"));
     setTextColor(*statusText_, orange);
 }
 

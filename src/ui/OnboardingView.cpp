@@ -57,8 +57,7 @@ StepHeader headerOf(OnboardingStep step)
         return {Kind::symbol, "waveform", "onboarding.model.title", "onboarding.model.subtitle"};
     case OnboardingStep::shortcut:
         return {Kind::symbol, "keyboard", "onboarding.shortcut.title", "onboarding.shortcut.subtitle"};
-    case OnboardingStep::tryIt:
-        return {Kind::symbol, "text.cursor", "onboarding.try.title", "onboarding.try.subtitle"};
+    case OnboardingStep::tryIt: return {Kind::symbol, "text.cursor", "onboarding.try.title", "onboarding.try.subtitle"};
     case OnboardingStep::completion:
         return {Kind::templateIcon, "MenuBarIcon", "onboarding.completion.title", "onboarding.completion.subtitle"};
     }
@@ -67,9 +66,8 @@ StepHeader headerOf(OnboardingStep step)
 
 std::size_t indexOf(OnboardingStep step)
 {
-    return static_cast<std::size_t>(
-        std::find(app::allOnboardingSteps.begin(), app::allOnboardingSteps.end(), step) -
-        app::allOnboardingSteps.begin());
+    return static_cast<std::size_t>(std::find(app::allOnboardingSteps.begin(), app::allOnboardingSteps.end(), step) -
+                                    app::allOnboardingSteps.begin());
 }
 
 // Header images: the application icon and the template icon at their own sizes, the symbols in
@@ -119,22 +117,16 @@ void addCentred(QVBoxLayout& layout, QWidget* widget)
 } // namespace
 
 OnboardingView::OnboardingView(app::AppModel& model, app::OnboardingFlowModel& flow, std::function<void()> finish,
-                               const platform::StringTables& strings, async::Executor& mainExecutor,
-                               QWidget* parent)
-    : QWidget(parent),
-      model_(model),
-      flow_(flow),
-      finish_(std::move(finish)),
-      strings_(strings),
-      mainExecutor_(mainExecutor),
-      shownStep_(flow.currentStep())
+                               const platform::StringTables& strings, async::Executor& mainExecutor, QWidget* parent)
+    : QWidget(parent), model_(model), flow_(flow), finish_(std::move(finish)), strings_(strings),
+      mainExecutor_(mainExecutor), shownStep_(flow.currentStep())
 {
     auto* layout = bareVBox(this, 0);
     layout->addWidget(makeHeader());
     pages_ = new QStackedWidget(this);
     const std::array<QWidget*, app::allOnboardingSteps.size()> contents{
-        makeWelcome(), makePermissions(), makeMicrophone(), makeSpeechModel(),
-        makeShortcut(), makeTryIt(),      makeCompletion(),
+        makeWelcome(),  makePermissions(), makeMicrophone(), makeSpeechModel(),
+        makeShortcut(), makeTryIt(),       makeCompletion(),
     };
     contents_ = contents;
     for (QWidget* content : contents_) pages_->addWidget(content);
@@ -220,10 +212,9 @@ QWidget* OnboardingView::makeHeader()
     title_->setAlignment(Qt::AlignCenter);
     subtitle_ = makeWrappingLabel(QString(), theme::font(theme::TextStyle::body), header);
     subtitle_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    subtitle_->setMaximumWidth(subtitleMaximumWidth);
     addCentred(*layout, headerSymbol_);
     addCentred(*layout, title_);
-    addCentred(*layout, subtitle_);
+    layout->addWidget(centredLine(subtitle_));
     return header;
 }
 
@@ -254,7 +245,8 @@ QWidget* OnboardingView::makeWelcome()
 {
     auto* page = new QWidget;
     auto* layout = bareVBox(page, 0);
-    displayName_ = makeLabel(toQString(model_.displayName()), theme::font(theme::TextStyle::title, QFont::Medium), page);
+    displayName_ =
+        makeLabel(toQString(model_.displayName()), theme::font(theme::TextStyle::title, QFont::Medium), page);
     displayName_->setAlignment(Qt::AlignCenter);
     layout->addWidget(displayName_, 1, Qt::AlignCenter);
     return page;
@@ -293,8 +285,8 @@ QWidget* OnboardingView::makeMicrophone()
 {
     QVBoxLayout* column = nullptr;
     QWidget* page = columnPage(column);
-    microphoneEmpty_ = makeWrappingLabel(localized(strings_, "onboarding.microphone.empty"),
-                                         theme::font(theme::TextStyle::body));
+    microphoneEmpty_ =
+        makeWrappingLabel(localized(strings_, "onboarding.microphone.empty"), theme::font(theme::TextStyle::body));
     microphoneEmpty_->setContentsMargins(24, 24, 24, 24);
     column->addWidget(microphoneEmpty_);
     auto* list = new QWidget;
@@ -347,8 +339,8 @@ QWidget* OnboardingView::makeShortcut()
     auto* page = new QWidget;
     auto* layout = bareVBox(page, 22);
     layout->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
-    shortcutField_ = new ShortcutField(
-        {.fontSize = 15, .cornerRadius = 10, .borderOpacity = 0.18, .horizontalPadding = 18}, page);
+    shortcutField_ =
+        new ShortcutField({.fontSize = 15, .cornerRadius = 10, .borderOpacity = 0.18, .horizontalPadding = 18}, page);
     shortcutField_->setMinimumSize(160, 48);
     shortcutButton_ = new QPushButton(page);
     addCentred(*layout, shortcutField_);
@@ -370,8 +362,8 @@ QWidget* OnboardingView::makeTryIt()
     auto* example = new RoundedPanel(theme::controlCornerRadius, theme::controlBackground, {}, page);
     auto* exampleLayout = bareVBox(example, 0);
     exampleLayout->setContentsMargins(14, 14, 14, 14);
-    tryExample_ = makeWrappingLabel(localized(strings_, "onboarding.try.example"),
-                                    theme::font(theme::TextStyle::body), example);
+    tryExample_ =
+        makeWrappingLabel(localized(strings_, "onboarding.try.example"), theme::font(theme::TextStyle::body), example);
     exampleLayout->addWidget(tryExample_);
     tryInstruction_ = makeWrappingLabel(QString(), theme::font(theme::TextStyle::callout), page);
     left->addWidget(example);
@@ -407,8 +399,10 @@ QWidget* OnboardingView::makeCompletion()
     completionMessage_ = makeWrappingLabel(localized(strings_, "onboarding.completion.message"),
                                            theme::font(theme::TextStyle::body), page);
     completionMessage_->setAlignment(Qt::AlignCenter);
-    completionMessage_->setMaximumWidth(completionMaximumWidth);
-    layout->addWidget(completionMessage_, 1, Qt::AlignCenter);
+    fitWidth(*completionMessage_, completionMaximumWidth);
+    layout->addStretch(1);
+    layout->addWidget(centredLine(completionMessage_));
+    layout->addStretch(1);
     return page;
 }
 
@@ -465,6 +459,7 @@ void OnboardingView::showStep()
     }
     title_->setText(localized(strings_, header.titleKey));
     subtitle_->setText(localized(strings_, header.subtitleKey));
+    fitWidth(*subtitle_, subtitleMaximumWidth);
     pages_->setCurrentWidget(&content(step));
 
     const std::size_t index = flow_.stepIndex();
@@ -534,7 +529,8 @@ void OnboardingView::showSelectedDevice()
     for (const DeviceRow& row : devices_) {
         const bool chosen = selected.has_value() && *selected == row.uid;
         // An unchosen device keeps the room of the mark, drawn invisible.
-        row.mark->setSymbol(chosen ? "checkmark" : "circle", chosen ? theme::accent(palette()) : QColor(Qt::transparent));
+        row.mark->setSymbol(chosen ? "checkmark" : "circle",
+                            chosen ? theme::accent(palette()) : QColor(Qt::transparent));
     }
 }
 
@@ -615,7 +611,9 @@ void OnboardingView::changeEvent(QEvent* event)
 
 void OnboardingView::showEvent(QShowEvent* event)
 {
-    if (!refresh_ || refresh_.isDone()) refresh_ = async::spawn(mainExecutor_, refreshPeriodically(model_.weak_from_this()));
+    // A refresh cancelled by a hide that has not ended yet is replaced, not relied on.
+    if (!refresh_ || refresh_.isDone() || refresh_.isCancelled())
+        refresh_ = async::spawn(mainExecutor_, refreshPeriodically(model_.weak_from_this()));
     placeSkipButton();
     QWidget::showEvent(event);
 }

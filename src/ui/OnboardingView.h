@@ -93,6 +93,8 @@ public:
     [[nodiscard]] QLabel& microphoneEmptyLabel() const noexcept { return *microphoneEmpty_; }
     [[nodiscard]] QPushButton& microphoneRefreshButton() const noexcept { return *microphoneRefresh_; }
     [[nodiscard]] SymbolView& modelSymbol() const noexcept { return *modelSymbol_; }
+    [[nodiscard]] QLabel& modelNameLabel() const noexcept { return *modelName_; }
+    [[nodiscard]] QLabel& modelDescriptionLabel() const noexcept { return *modelDescription_; }
     [[nodiscard]] QLabel& modelStatusText() const noexcept { return *modelStatus_; }
     [[nodiscard]] Spinner& modelSpinner() const noexcept { return *modelSpinner_; }
     [[nodiscard]] QPushButton& modelDownloadButton() const noexcept { return *modelDownload_; }

@@ -10,8 +10,7 @@
 namespace orvane::ui {
 
 PermissionRow::PermissionRow(const QString& title, const QString& requestTitle, const QString& settingsTitle,
-                             std::function<void()> requestAction, std::function<void()> settingsAction,
-                             QWidget* parent)
+                             std::function<void()> requestAction, std::function<void()> settingsAction, QWidget* parent)
     : QWidget(parent)
 {
     auto* layout = new QHBoxLayout(this);

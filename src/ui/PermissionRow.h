@@ -19,8 +19,7 @@ class SymbolView;
 class PermissionRow final : public QWidget {
 public:
     PermissionRow(const QString& title, const QString& requestTitle, const QString& settingsTitle,
-                  std::function<void()> requestAction, std::function<void()> settingsAction,
-                  QWidget* parent = nullptr);
+                  std::function<void()> requestAction, std::function<void()> settingsAction, QWidget* parent = nullptr);
 
     void setState(app::PermissionState state);
 

@@ -3,6 +3,7 @@
 #include "ui/Labels.h"
 #include "ui/Theme.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QPainter>
@@ -64,6 +65,13 @@ SettingsRow::SettingsRow(int number, const QString& title, const QString& descri
     content->setParent(this);
     column->addWidget(content);
     layout->addLayout(column, 1);
+}
+
+void SettingsRow::changeEvent(QEvent* event)
+{
+    // The desktop switched between light and dark: the description's colour follows.
+    if (event->type() == QEvent::PaletteChange) setTextColor(*description_, theme::secondary(palette()));
+    QWidget::changeEvent(event);
 }
 
 QString SettingsRow::badgeText() const

@@ -18,6 +18,9 @@ public:
     [[nodiscard]] QString title() const;
     [[nodiscard]] QString description() const;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     QLabel* badge_;
     QLabel* title_;

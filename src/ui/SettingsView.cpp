@@ -62,8 +62,8 @@ QWidget* container(Layout*& layout, int spacing)
 
 } // namespace
 
-SettingsView::SettingsView(app::AppModel& model, const platform::StringTables& strings,
-                           async::Executor& mainExecutor, SettingsMenuActions menuActions, QWidget* parent)
+SettingsView::SettingsView(app::AppModel& model, const platform::StringTables& strings, async::Executor& mainExecutor,
+                           SettingsMenuActions menuActions, QWidget* parent)
     : QWidget(parent), model_(model), strings_(strings), mainExecutor_(mainExecutor)
 {
     auto* outer = new QVBoxLayout(this);
@@ -80,23 +80,27 @@ SettingsView::SettingsView(app::AppModel& model, const platform::StringTables& s
     auto* columnLayout = new QVBoxLayout(column);
     columnLayout->setContentsMargins(0, 0, 0, 0);
     columnLayout->setSpacing(0);
-    columnLayout->setAlignment(Qt::AlignTop);
 
     columnLayout->addWidget(makeHeader());
     columnLayout->addWidget(new Divider(column));
     addRow(*columnLayout, 1, "settings.shortcut.title", "settings.shortcut.description", makeShortcutContent());
     addRow(*columnLayout, 2, "settings.inputTiming.title", "settings.inputTiming.description", makeTimingContent());
-    addRow(*columnLayout, 3, "settings.microphone.title", "settings.microphone.description",
-           makeMicrophoneContent());
+    addRow(*columnLayout, 3, "settings.microphone.title", "settings.microphone.description", makeMicrophoneContent());
     addRow(*columnLayout, 4, "settings.permissions.title", "settings.permissions.description",
            makePermissionsContent());
     addRow(*columnLayout, 5, "settings.model.title", "settings.model.description", makeModelContent());
     filler_ = new FillerSettingsView(model_.fillerRemovalSettings(), strings_);
     addRow(*columnLayout, 6, "settings.filler.title", "settings.filler.description", filler_);
     columnLayout->addWidget(new Divider(column));
-    footer_ = makeWrappingLabel(QString(), theme::font(theme::TextStyle::caption), column);
-    footer_->setContentsMargins(theme::rowMargin, theme::rowMargin, theme::rowMargin, theme::rowMargin);
-    columnLayout->addWidget(footer_);
+    QVBoxLayout* footerLayout = nullptr;
+    QWidget* footer = container(footerLayout, 0);
+    footerLayout->setContentsMargins(theme::rowMargin, theme::rowMargin, theme::rowMargin, theme::rowMargin);
+    footer_ = makeWrappingLabel(QString(), theme::font(theme::TextStyle::caption), footer);
+    secondaryLabels_.push_back(footer_);
+    footerLayout->addWidget(footer_);
+    columnLayout->addWidget(footer);
+    // A window taller than the column leaves the room below it.
+    columnLayout->addStretch(1);
     scroll_->setWidget(column);
     outer->addWidget(scroll_, 1);
 
@@ -122,8 +126,8 @@ SettingsView::SettingsView(app::AppModel& model, const platform::StringTables& s
 
 SettingsView::~SettingsView() = default;
 
-void SettingsView::addRow(QVBoxLayout& column, int number, std::string_view titleKey,
-                          std::string_view descriptionKey, QWidget* content)
+void SettingsView::addRow(QVBoxLayout& column, int number, std::string_view titleKey, std::string_view descriptionKey,
+                          QWidget* content)
 {
     if (!rows_.empty()) column.addWidget(new Divider);
     auto* row = new SettingsRow(number, localized(strings_, titleKey), localized(strings_, descriptionKey), content);
@@ -139,6 +143,7 @@ QWidget* SettingsView::makeHeader()
     title_ = makeWrappingLabel(localized(strings_, "settings.title"),
                                theme::font(theme::TextStyle::title2, QFont::DemiBold), header);
     subtitle_ = makeWrappingLabel(QString(), theme::font(theme::TextStyle::body), header);
+    secondaryLabels_.push_back(subtitle_);
     layout->addWidget(title_);
     layout->addWidget(subtitle_);
     return header;
@@ -156,6 +161,7 @@ QWidget* SettingsView::makeShortcutContent()
     shortcutField_->setFixedSize(shortcutFieldSize);
     connect(shortcutField_, &QAbstractButton::clicked, this, [this] { toggleShortcutCapture(); });
     shortcutHint_ = makeWrappingLabel(QString(), theme::font(theme::TextStyle::caption), content);
+    secondaryLabels_.push_back(shortcutHint_);
     layout->addWidget(shortcutField_, 0, Qt::AlignVCenter);
     layout->addWidget(shortcutHint_, 1, Qt::AlignVCenter);
     return content;
@@ -180,17 +186,18 @@ QWidget* SettingsView::makeTimingContent()
         const QString title =
             localized(strings_, batch ? "settings.inputTiming.batch.title" : "settings.inputTiming.streaming.title");
         QLabel* titleLabel = makeWrappingLabel(title, theme::systemFont(13, QFont::Medium), option);
-        QLabel* description = makeWrappingLabel(
-            localized(strings_,
-                      batch ? "settings.inputTiming.batch.description" : "settings.inputTiming.streaming.description"),
-            theme::font(theme::TextStyle::caption), option);
-        setTextColor(*description, theme::secondary(palette()));
+        QLabel* description =
+            makeWrappingLabel(localized(strings_, batch ? "settings.inputTiming.batch.description"
+                                                        : "settings.inputTiming.streaming.description"),
+                              theme::font(theme::TextStyle::caption), option);
+        secondaryLabels_.push_back(description);
         texts->addWidget(titleLabel);
         texts->addWidget(description);
+        texts->addStretch(1);
         line->addWidget(mark, 0, Qt::AlignTop);
         line->addLayout(texts, 1);
-        for (QWidget* child : {static_cast<QWidget*>(mark), static_cast<QWidget*>(titleLabel),
-                               static_cast<QWidget*>(description)})
+        for (QWidget* child :
+             {static_cast<QWidget*>(mark), static_cast<QWidget*>(titleLabel), static_cast<QWidget*>(description)})
             ClickableRow::passClicksThrough(*child);
         option->setAccessibleName(title);
         connect(option, &QAbstractButton::clicked, this, [this, timing] { model_.setInputTiming(timing); });
@@ -210,6 +217,7 @@ QWidget* SettingsView::makeMicrophoneContent()
     layout->addWidget(devices);
     microphoneEmpty_ = makeWrappingLabel(localized(strings_, "settings.microphone.empty"),
                                          theme::font(theme::TextStyle::caption), content);
+    secondaryLabels_.push_back(microphoneEmpty_);
     layout->addWidget(microphoneEmpty_);
     auto* refreshLine = new QHBoxLayout;
     refreshLine->addStretch(1);
@@ -284,8 +292,10 @@ QWidget* SettingsView::makeMenuRow(SettingsMenuActions actions)
     if (actions.showHistory)
         addButton(localized(strings_, "history.menu.title"),
                   [this, show = std::move(actions.showHistory)] { show(*menuButtons_.front()); });
-    if (actions.showAbout) addButton(localizedFormat(strings_, "about.menu.title", {name}), std::move(actions.showAbout));
-    if (actions.checkForUpdates) addButton(localized(strings_, "updates.menu.title"), std::move(actions.checkForUpdates));
+    if (actions.showAbout)
+        addButton(localizedFormat(strings_, "about.menu.title", {name}), std::move(actions.showAbout));
+    if (actions.checkForUpdates)
+        addButton(localized(strings_, "updates.menu.title"), std::move(actions.checkForUpdates));
     line->addStretch(1);
     if (actions.quit) addButton(localizedFormat(strings_, "quit.menu.title", {name}), std::move(actions.quit));
     return row;
@@ -407,10 +417,7 @@ void SettingsView::showModelStatus()
 void SettingsView::showEverything()
 {
     const QColor secondary = theme::secondary(palette());
-    setTextColor(*subtitle_, secondary);
-    setTextColor(*shortcutHint_, secondary);
-    setTextColor(*footer_, secondary);
-    setTextColor(*microphoneEmpty_, secondary);
+    for (QLabel* label : secondaryLabels_) setTextColor(*label, secondary);
     showShortcut();
     showTiming();
     showSelectedDevice();

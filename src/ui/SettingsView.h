@@ -111,6 +111,7 @@ private:
     ShortcutField* shortcutField_ = nullptr;
     QLabel* shortcutHint_ = nullptr;
     std::vector<TimingOption> timingOptions_;
+    std::vector<QLabel*> secondaryLabels_; // drawn in the secondary colour
     QVBoxLayout* devicesLayout_ = nullptr;
     std::vector<DeviceRow> devices_;
     QLabel* microphoneEmpty_ = nullptr;

@@ -52,8 +52,8 @@ void Spinner::paintEvent(QPaintEvent*)
     for (int spoke = 0; spoke < spokeCount; ++spoke) {
         // The spoke at the current step is the brightest; the ones behind it fade.
         const int age = (step_ - spoke + spokeCount) % spokeCount;
-        painter.setPen(QPen(theme::withOpacity(color, 1.0 - 0.8 * age / spokeCount), width, Qt::SolidLine,
-                            Qt::RoundCap));
+        painter.setPen(
+            QPen(theme::withOpacity(color, 1.0 - 0.8 * age / spokeCount), width, Qt::SolidLine, Qt::RoundCap));
         painter.drawLine(QPointF(0, -radius * 0.45), QPointF(0, -radius + width / 2));
         painter.rotate(360.0 / spokeCount);
     }

@@ -40,15 +40,15 @@ void setLayoutPointSize(QFont& font, double size);
 // views) where the desktop has a say, fixed where the look is the program's own. Always the
 // palette's active colours: a control draws its disabled look itself, and a window in the
 // background keeps its colours.
-[[nodiscard]] QColor primary(const QPalette& palette);            // text and glyphs
-[[nodiscard]] QColor secondary(const QPalette& palette);          // subdued text and glyphs
-[[nodiscard]] QColor accent(const QPalette& palette);             // selection, progress, links
-[[nodiscard]] QColor windowBackground(const QPalette& palette);   // behind every window's content
-[[nodiscard]] QColor controlBackground(const QPalette& palette);  // inside fields and option boxes
-[[nodiscard]] QColor textBackground(const QPalette& palette);     // behind editable text
-[[nodiscard]] QColor separator(const QPalette& palette);          // divider lines
-[[nodiscard]] QColor green(const QPalette& palette);              // a granted permission
-[[nodiscard]] QColor orange(const QPalette& palette);             // warnings
+[[nodiscard]] QColor primary(const QPalette& palette);           // text and glyphs
+[[nodiscard]] QColor secondary(const QPalette& palette);         // subdued text and glyphs
+[[nodiscard]] QColor accent(const QPalette& palette);            // selection, progress, links
+[[nodiscard]] QColor windowBackground(const QPalette& palette);  // behind every window's content
+[[nodiscard]] QColor controlBackground(const QPalette& palette); // inside fields and option boxes
+[[nodiscard]] QColor textBackground(const QPalette& palette);    // behind editable text
+[[nodiscard]] QColor separator(const QPalette& palette);         // divider lines
+[[nodiscard]] QColor green(const QPalette& palette);             // a granted permission
+[[nodiscard]] QColor orange(const QPalette& palette);            // warnings
 // `color` with its opacity multiplied by `opacity` (0...1).
 [[nodiscard]] QColor withOpacity(QColor color, double opacity);
 // The palette is dark: light text on a dark window.

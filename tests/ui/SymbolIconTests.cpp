@@ -13,10 +13,21 @@ namespace {
 
 // Every symbol and icon a view names.
 const char* const symbolNames[] = {
-    "arrow.down.circle",   "checkmark",   "checkmark.circle", "checkmark.circle.fill",
-    "circle",              "doc.on.clipboard", "exclamationmark.circle", "exclamationmark.triangle.fill",
-    "keyboard",            "largecircle.fill.circle", "lock.shield", "mic",
-    "mic.circle",          "text.cursor", "waveform",
+    "arrow.down.circle",
+    "checkmark",
+    "checkmark.circle",
+    "checkmark.circle.fill",
+    "circle",
+    "doc.on.clipboard",
+    "exclamationmark.circle",
+    "exclamationmark.triangle.fill",
+    "keyboard",
+    "largecircle.fill.circle",
+    "lock.shield",
+    "mic",
+    "mic.circle",
+    "text.cursor",
+    "waveform",
 };
 const char* const iconNames[] = {"AppIcon", "MenuBarIcon"};
 
