@@ -65,8 +65,11 @@ void OverlayController::show(RecordingOverlayMode mode, const std::string& text,
     assert(onGuiThread());
     const RecordingOverlayState state{mode, text, audioLevel};
     if (!panel_) makePanel();
-    view_->setState(state, environment_.reduceMotion && environment_.reduceMotion());
-    if (!frameState_ || frameState_->mode != mode || frameState_->text != text) reposition();
+    const bool changed = !frameState_ || frameState_->mode != mode || frameState_->text != text;
+    // The desktop's setting is read when the content changes, not at every level update.
+    if (changed) reduceMotion_ = environment_.reduceMotion && environment_.reduceMotion();
+    view_->setState(state, reduceMotion_);
+    if (changed) reposition();
     frameState_ = state;
     if (!panel_->isVisible()) panel_->show();
     panel_->raise();

@@ -36,7 +36,8 @@ public:
 
     // What the overlay asks of the desktop, each asked afresh when needed.
     struct Environment {
-        // The user asked desktop animations to be reduced; asked at every `show`.
+        // The user asked desktop animations to be reduced; asked when the mode or the message
+        // changes (a level update keeps the answer).
         std::function<bool()> reduceMotion;
         // A compositor blends translucent windows; without one the panel is opaque and its
         // rounded corners are cut out by a window mask. Asked when the panel is placed.
@@ -69,6 +70,7 @@ private:
     std::unique_ptr<QWidget> panel_;
     RecordingOverlayView* view_ = nullptr;
     std::optional<RecordingOverlayState> frameState_;
+    bool reduceMotion_ = false;
 };
 
 } // namespace orvane::ui

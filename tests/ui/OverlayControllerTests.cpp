@@ -127,12 +127,17 @@ TEST_F(OverlayControllerTest, LevelUpdatesRedrawTheMeterWithoutMeasuringOrMoving
     EXPECT_EQ(panel->geometry(), expectedFrame({72, 44}));
 }
 
-TEST_F(OverlayControllerTest, ReduceMotionCalmsTheMeter)
+TEST_F(OverlayControllerTest, ReduceMotionCalmsTheMeterFromTheNextRecordingOn)
 {
     reduceMotion = true;
     overlay.show(RecordingOverlayMode::recording, "", 1);
     expectHeights(overlay.view()->levelMeter().targetHeights(), LevelMeter::barHeights(1, true));
+    // Switched off during a recording: its level updates keep the calm meter.
     reduceMotion = false;
+    overlay.show(RecordingOverlayMode::recording, "", 0.9F);
+    expectHeights(overlay.view()->levelMeter().targetHeights(), LevelMeter::barHeights(0.9F, true));
+    overlay.show(RecordingOverlayMode::processing, "", 0);
+    overlay.hide();
     overlay.show(RecordingOverlayMode::recording, "", 1);
     expectHeights(overlay.view()->levelMeter().targetHeights(), LevelMeter::barHeights(1, false));
 }
