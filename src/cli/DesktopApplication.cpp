@@ -60,11 +60,9 @@ public:
             !ui::MenuBarItem::isTrayAvailable());
     }
 
-    ~RunningApplication()
-    {
-        // The windows' views and the menus refer to the model: they go first, with it.
-        menuBarItem_.trayIcon().hide();
-    }
+    // The members go in reverse order: the tray item and the menu, which refer to the model,
+    // then the model with its windows, then the platform the model was built from.
+    ~RunningApplication() = default;
 
     RunningApplication(const RunningApplication&) = delete;
     RunningApplication& operator=(const RunningApplication&) = delete;

@@ -5,6 +5,7 @@
 #include "ui/SymbolIcon.h"
 #include "ui/Theme.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -14,10 +15,8 @@ AboutView::AboutView(const std::string& displayName, const std::string& versionS
                      const platform::StringTables& strings, QWidget* parent)
     : QWidget(parent)
 {
+    // The palette's window colour is the window background.
     setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, theme::windowBackground(palette()));
-    setPalette(background);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(windowMargin, windowMargin, windowMargin, windowMargin);
@@ -41,6 +40,12 @@ AboutView::AboutView(const std::string& displayName, const std::string& versionS
     layout->addWidget(version_, 0, Qt::AlignHCenter);
 
     layout->addStretch();
+}
+
+void AboutView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange) setTextColor(*version_, theme::secondary(palette()));
+    QWidget::changeEvent(event);
 }
 
 } // namespace orvane::ui

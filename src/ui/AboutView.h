@@ -25,6 +25,10 @@ public:
     [[nodiscard]] QLabel& name() const noexcept { return *name_; }
     [[nodiscard]] QLabel& version() const noexcept { return *version_; }
 
+protected:
+    // A switch between light and dark palettes recolours the version.
+    void changeEvent(QEvent* event) override;
+
 private:
     QLabel* icon_;
     QLabel* name_;

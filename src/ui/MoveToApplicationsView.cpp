@@ -9,6 +9,7 @@
 #include "ui/SymbolIcon.h"
 #include "ui/Theme.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -18,12 +19,11 @@ namespace orvane::ui {
 
 namespace {
 
-// A centred text that wraps, in `font` and `colour`.
-QLabel* wrappingLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
+// A centred text that wraps, in `font`.
+QLabel* wrappingLabel(const QString& text, const QFont& font, QWidget* parent)
 {
     QLabel* label = makeWrappingLabel(text, font, parent);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    setTextColor(*label, colour);
     return label;
 }
 
@@ -33,10 +33,8 @@ MoveToApplicationsView::MoveToApplicationsView(relocation::MoveToApplicationsCon
                                                const platform::StringTables& strings, QWidget* parent)
     : QWidget(parent), controller_(controller)
 {
+    // The palette's window colour is the window background.
     setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, theme::windowBackground(palette()));
-    setPalette(background);
     setFixedWidth(contentWidth);
 
     auto* column = new QVBoxLayout(this);
@@ -52,12 +50,11 @@ MoveToApplicationsView::MoveToApplicationsView(relocation::MoveToApplicationsCon
     auto* texts = new QVBoxLayout;
     texts->setSpacing(textSpacing);
     title_ = wrappingLabel(localized(strings, "moveToApplications.title"),
-                           theme::font(theme::TextStyle::title3, QFont::DemiBold), theme::primary(palette()), this);
+                           theme::font(theme::TextStyle::title3, QFont::DemiBold), this);
     texts->addWidget(title_);
-    message_ = wrappingLabel(localized(strings, "moveToApplications.message"), theme::font(theme::TextStyle::body),
-                             theme::secondary(palette()), this);
+    message_ = wrappingLabel(localized(strings, "moveToApplications.message"), theme::font(theme::TextStyle::body), this);
     texts->addWidget(message_);
-    failure_ = wrappingLabel({}, theme::font(theme::TextStyle::callout), theme::secondary(palette()), this);
+    failure_ = wrappingLabel({}, theme::font(theme::TextStyle::callout), this);
     failure_->setObjectName("failureMessage");
     texts->addWidget(failure_);
     column->addLayout(texts);
@@ -67,7 +64,6 @@ MoveToApplicationsView::MoveToApplicationsView(relocation::MoveToApplicationsCon
     buttons->setSpacing(buttonSpacing);
     buttons->addStretch();
     dontMove_ = new PlainButton(localized(strings, "moveToApplications.dontMove"), theme::font(theme::TextStyle::body), this);
-    dontMove_->setTextColor(theme::primary(palette()));
     buttons->addWidget(dontMove_, 0, Qt::AlignVCenter);
     move_ = new PrimaryButton(localized(strings, "moveToApplications.move"), this);
     buttons->addWidget(move_, 0, Qt::AlignVCenter);
@@ -80,16 +76,16 @@ MoveToApplicationsView::MoveToApplicationsView(relocation::MoveToApplicationsCon
     progress->setContentsMargins(0, 0, 0, 0);
     progress->setSpacing(progressSpacing);
     progress->addWidget(new Spinner(spinnerDiameter, progress_), 0, Qt::AlignVCenter);
-    auto* moving = wrappingLabel(localized(strings, "moveToApplications.moving"), theme::font(theme::TextStyle::caption),
-                                 theme::secondary(palette()), progress_);
-    moving->setWordWrap(false);
-    progress->addWidget(moving, 0, Qt::AlignVCenter);
+    moving_ = makeLabel(localized(strings, "moveToApplications.moving"), theme::font(theme::TextStyle::caption), progress_);
+    progress->addWidget(moving_, 0, Qt::AlignVCenter);
     column->addWidget(progress_, 0, Qt::AlignHCenter);
 
     openInFinder_ = new QPushButton(localized(strings, "moveToApplications.openInFinder"), this);
     openInFinder_->setFont(theme::font(theme::TextStyle::callout));
     column->addWidget(openInFinder_, 0, Qt::AlignHCenter);
     column->addStretch();
+
+    applyColors();
 
     connect(dontMove_, &QAbstractButton::clicked, this, [this] { controller_.dontMove(); });
     connect(move_, &QAbstractButton::clicked, this, [this] { controller_.startMove(); });
@@ -100,6 +96,19 @@ MoveToApplicationsView::MoveToApplicationsView(relocation::MoveToApplicationsCon
     failureObservation_ = controller.failureMessage().observe(
         [this](const std::optional<std::string>& failure) { showState(controller_.isMoving().get(), failure); });
     showState(controller.isMoving().get(), controller.failureMessage().get());
+}
+
+void MoveToApplicationsView::applyColors()
+{
+    setTextColor(*title_, theme::primary(palette()));
+    for (QLabel* label : {message_, failure_, moving_}) setTextColor(*label, theme::secondary(palette()));
+    dontMove_->setTextColor(theme::primary(palette()));
+}
+
+void MoveToApplicationsView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange) applyColors();
+    QWidget::changeEvent(event);
 }
 
 void MoveToApplicationsView::showState(bool isMoving, const std::optional<std::string>& failure)

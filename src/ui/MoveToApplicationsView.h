@@ -47,7 +47,12 @@ public:
     [[nodiscard]] QWidget& progressRow() const noexcept { return *progress_; }
     [[nodiscard]] QPushButton& openInFinderButton() const noexcept { return *openInFinder_; }
 
+protected:
+    // A switch between light and dark palettes recolours the texts.
+    void changeEvent(QEvent* event) override;
+
 private:
+    void applyColors();
     void showState(bool isMoving, const std::optional<std::string>& failure);
 
     relocation::MoveToApplicationsController& controller_;
@@ -57,6 +62,7 @@ private:
     PlainButton* dontMove_;
     PrimaryButton* move_;
     QWidget* progress_;
+    QLabel* moving_;
     QPushButton* openInFinder_;
     async::Subscription movingObservation_;
     async::Subscription failureObservation_;

@@ -86,7 +86,7 @@ void OverlayController::makePanel()
     const bool compositing = environment_.isCompositing && environment_.isCompositing();
     panel_ = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint |
                                                     Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
-                                                    Qt::WindowTransparentForInput | Qt::NoDropShadowWindowHint);
+                                                    Qt::WindowTransparentForInput);
     panel_->setAttribute(Qt::WA_ShowWithoutActivating);
     panel_->setAttribute(Qt::WA_X11DoNotAcceptFocus);
     panel_->setAttribute(Qt::WA_TranslucentBackground, compositing);

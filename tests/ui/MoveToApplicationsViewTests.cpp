@@ -10,7 +10,9 @@
 #include "ui/PrimaryButton.h"
 #include "UiTestApplication.h"
 
+#include <QColor>
 #include <QLabel>
+#include <QPalette>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -94,6 +96,19 @@ TEST_F(MoveToApplicationsViewTest, MovingDisablesBothButtonsAndAFailureOffersThe
     expectState(true, false);
     executor.runUntilIdle();
     expectState(false, true);
+}
+
+TEST_F(MoveToApplicationsViewTest, ADarkPaletteRecoloursTheTexts)
+{
+    QPalette dark = view->palette();
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    dark.setColor(QPalette::WindowText, QColor(240, 240, 240));
+    view->setPalette(dark);
+    EXPECT_EQ(view->title().palette().color(QPalette::WindowText), QColor(240, 240, 240));
+    EXPECT_EQ(view->dontMoveButton().textColor(), QColor(240, 240, 240));
+    const QColor secondary = view->message().palette().color(QPalette::WindowText);
+    EXPECT_EQ(secondary.rgb(), QColor(240, 240, 240).rgb());
+    EXPECT_LT(secondary.alphaF(), 1.0F);
 }
 
 TEST_F(MoveToApplicationsViewTest, DecliningDismissesThePrompt)
