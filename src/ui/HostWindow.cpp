@@ -19,12 +19,15 @@ class HostWindow::Frame final : public QWidget {
 public:
     Frame(HostWindow& owner, bool isClosable) : owner_(owner), isClosable_(isClosable) {}
 
+    // Set while HostWindow::close runs.
+    bool closingOnRequest = false;
+
 protected:
     void closeEvent(QCloseEvent* event) override
     {
-        // The window manager's close request (a keyboard shortcut, a menu) for a window without
-        // a close button is refused; `close` itself always closes.
-        if (!isClosable_ && event->spontaneous()) {
+        // A window without a close button refuses every other close request (the window
+        // manager's keyboard shortcut or menu); `close` itself always closes.
+        if (!isClosable_ && !closingOnRequest) {
             event->ignore();
             return;
         }
@@ -128,7 +131,9 @@ void HostWindow::close()
         willClose();
         return;
     }
+    frame_->closingOnRequest = true;
     frame_->close();
+    frame_->closingOnRequest = false;
 }
 
 void HostWindow::willClose()
