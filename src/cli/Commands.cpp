@@ -10,7 +10,9 @@ extern const Command dictateCommand;
 extern const Command fillersCommand;
 extern const Command hotkeyCommand;
 extern const Command insertCommand;
+extern const Command quitCommand;
 extern const Command recordCommand;
+extern const Command screenshotCommand;
 extern const Command shortcutCommand;
 extern const Command targetCommand;
 
@@ -22,7 +24,9 @@ std::span<const Command> commands()
         fillersCommand,
         hotkeyCommand,
         insertCommand,
+        quitCommand,
         recordCommand,
+        screenshotCommand,
         shortcutCommand,
         targetCommand,
     };

@@ -1,4 +1,5 @@
 #include "cli/Command.h"
+#include "cli/DesktopApplication.h"
 
 #include <exception>
 #include <iostream>
@@ -29,10 +30,7 @@ void printUsage(std::ostream& out)
 int main(int argc, char** argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty()) {
-        std::cerr << "orvane: the desktop application is not available in this build; see orvane --help\n";
-        return orvane::cli::exitFailure;
-    }
+    if (args.empty()) return orvane::cli::runDesktopApplication(argc, argv);
     if (args[0] == "--version") {
         std::cout << "orvane " ORVANE_VERSION "\n";
         return orvane::cli::exitSuccess;

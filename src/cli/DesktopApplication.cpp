@@ -1,0 +1,132 @@
+#include "cli/DesktopApplication.h"
+
+#include "app/AppModel.h"
+#include "cli/Command.h"
+#include "cli/DesktopPlatform.h"
+#include "platform/qt/InstanceChannel.h"
+#include "platform/qt/TerminationSignals.h"
+#include "ui/ApplicationMenu.h"
+#include "ui/DesktopWindowFactory.h"
+#include "ui/HistoryMenu.h"
+#include "ui/MenuBarItem.h"
+#include "ui/OverlayController.h"
+#include "ui/SymbolIcon.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QWidget>
+
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <memory>
+
+namespace orvane::cli {
+
+namespace {
+
+bool isSet(const char* variable)
+{
+    const char* value = std::getenv(variable);
+    return value && *value;
+}
+
+void quit()
+{
+    QApplication::quit();
+}
+
+// The running application: the model with its shell, made and torn down in order.
+class RunningApplication {
+public:
+    RunningApplication()
+        : overlay_(std::make_shared<ui::OverlayController>(platform_.strings(), platform_.overlayEnvironment()))
+        , windows_(std::make_shared<ui::DesktopWindowFactory>(platform_.strings(), platform_.mainExecutor()))
+        , model_(app::AppModel::create(platform_.appPlatform(overlay_, windows_)))
+        , menu_(*model_, *platform_.strings(), *platform_.pasteboard(), quit)
+        , menuBarItem_(model_->displayName(), menu_)
+    {
+        // Without a tray the settings offer what its menu would.
+        windows_->setMenuStandIn(
+            {
+                .showHistory =
+                    [this](QWidget& anchor) {
+                        menu_.historyMenu().popup(anchor.mapToGlobal(QPoint(0, anchor.height())));
+                    },
+                .showAbout = [this] { model_->showAboutWindow(); },
+                .checkForUpdates = [this] { model_->checkForUpdates(); },
+                .quit = quit,
+            },
+            !ui::MenuBarItem::isTrayAvailable());
+    }
+
+    ~RunningApplication()
+    {
+        // The windows' views and the menus refer to the model: they go first, with it.
+        menuBarItem_.trayIcon().hide();
+    }
+
+    RunningApplication(const RunningApplication&) = delete;
+    RunningApplication& operator=(const RunningApplication&) = delete;
+
+    [[nodiscard]] app::AppModel& model() noexcept { return *model_; }
+    [[nodiscard]] async::Executor& mainExecutor() noexcept { return platform_.mainExecutor(); }
+
+private:
+    DesktopPlatform platform_;
+    std::shared_ptr<ui::OverlayController> overlay_;
+    std::shared_ptr<ui::DesktopWindowFactory> windows_;
+    std::shared_ptr<app::AppModel> model_;
+    ui::ApplicationMenu menu_;
+    ui::MenuBarItem menuBarItem_;
+};
+
+} // namespace
+
+int runDesktopApplication(int argc, char** argv)
+{
+    if (!isSet("DISPLAY")) {
+        std::cerr << (isSet("WAYLAND_DISPLAY") ? "orvane: the desktop application needs X11 (XWayland's DISPLAY)\n"
+                                               : "orvane: no desktop session (DISPLAY is not set); see orvane --help\n");
+        return exitFailure;
+    }
+    // The desktop's X11 adapters need the xcb platform, also under Wayland.
+    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("xcb"));
+    QApplication application(argc, argv);
+    QApplication::setApplicationName("Orvane");
+    QApplication::setDesktopFileName("app.orvane.Orvane");
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(QIcon(QString::fromStdString(ui::SymbolIcon::iconFile("AppIcon").string())));
+
+    std::unique_ptr<RunningApplication> running;
+    const auto folder = platform::InstanceChannel::defaultFolder();
+    const auto channel = platform::InstanceChannel::claim(folder, [&running](platform::InstanceRequest request) {
+        if (request == platform::InstanceRequest::quit) {
+            quit();
+        } else if (running) {
+            running->model().handleReopen();
+        }
+    });
+    if (!channel) {
+        if (platform::InstanceChannel::send(folder, platform::InstanceRequest::reopen)) return exitSuccess;
+        std::cerr << "orvane: another instance is starting or does not answer\n";
+        return exitFailure;
+    }
+
+    const platform::TerminationSignals quitOnSignals(quit);
+    try {
+        running = std::make_unique<RunningApplication>();
+    } catch (const std::exception& e) {
+        std::cerr << "orvane: " << e.what() << '\n';
+        return exitFailure;
+    }
+    // Once the event loop runs: the launch flow decides which window opens.
+    running->mainExecutor().post([&running] {
+        if (running) running->model().runInitialLaunchFlow();
+    });
+    const int status = QApplication::exec();
+    running.reset();
+    return status == 0 ? exitSuccess : exitFailure;
+}
+
+} // namespace orvane::cli

@@ -1,0 +1,190 @@
+#include "cli/DesktopPlatform.h"
+
+#include "cli/X11Desktop.h"
+#include "platform/JsonStringTables.h"
+#include "platform/WallClock.h"
+#include "platform/linux/AtspiAccessibility.h"
+#include "platform/linux/BuildApplicationInformation.h"
+#include "platform/linux/CurlHttpClient.h"
+#include "platform/linux/DesktopMotionPreference.h"
+#include "platform/linux/HttpLanguageModel.h"
+#include "platform/linux/LanguageModelServerSettings.h"
+#include "platform/linux/LinuxSystemPermissions.h"
+#include "platform/linux/LocaleEnvironment.h"
+#include "platform/linux/MecabWordTokenizer.h"
+#include "platform/linux/NoSoftwareUpdater.h"
+#include "platform/linux/PlistUserDefaults.h"
+#include "platform/linux/PosixFileManager.h"
+#include "platform/linux/PulseAudioDevices.h"
+#include "platform/linux/PulseAudioEngine.h"
+#include "platform/linux/PulseConnection.h"
+#include "platform/linux/PulseMicrophoneAuthorization.h"
+#include "platform/linux/ResourcesDirectory.h"
+#include "platform/linux/SpeechServerRecognizer.h"
+#include "platform/linux/SpeechServerSettings.h"
+#include "platform/linux/WebSocketClient.h"
+#include "platform/linux/X11Compositor.h"
+#include "platform/linux/X11InputTrust.h"
+#include "platform/linux/X11KeyboardEventPoster.h"
+#include "platform/linux/X11WindowList.h"
+#include "platform/linux/X11Workspace.h"
+#include "platform/linux/XTestTypist.h"
+#include "platform/linux/XdgDirectories.h"
+#include "platform/qt/QtPasteboard.h"
+#include "platform/recorded/RecordedSpeechRecognizer.h"
+#include "platform/recorded/WavFile.h"
+#include "platform/recorded/WavFileAudioDevices.h"
+#include "platform/recorded/WavFileAudioEngine.h"
+
+#include <cstdlib>
+
+namespace orvane::cli {
+
+namespace {
+
+constexpr const char* replayAudioVariable = "ORVANE_REPLAY_AUDIO";
+constexpr const char* replayResultsVariable = "ORVANE_REPLAY_RESULTS";
+
+std::optional<std::filesystem::path> environmentPath(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (!value || !*value) return std::nullopt;
+    return std::filesystem::path(value);
+}
+
+} // namespace
+
+struct DesktopPlatform::SpeechInput {
+    std::shared_ptr<platform::AudioDevices> devices;
+    std::function<std::unique_ptr<platform::AudioEngine>()> makeEngine;
+    platform::LinuxSystemPermissions::MicrophoneAuthorization authorization;
+    std::shared_ptr<platform::SpeechRecognizer> recognizer;
+};
+
+std::optional<DesktopPlatform::Replay> DesktopPlatform::replayFromEnvironment()
+{
+    const auto audio = environmentPath(replayAudioVariable);
+    const auto results = environmentPath(replayResultsVariable);
+    if (!audio || !results) return std::nullopt;
+    return Replay{*audio, *results};
+}
+
+DesktopPlatform::DesktopPlatform()
+    : desktop_(std::make_shared<X11Desktop>())
+    , typist_(std::make_unique<platform::XTestTypist>(desktop_->display, desktop_->keymap, desktop_->watcher,
+                                                      desktop_->injected, desktop_->executor))
+    , httpClient_(std::make_unique<platform::CurlHttpClient>())
+    , speechServerClient_(std::make_unique<platform::WebSocketClient>())
+    , defaults_(std::make_shared<platform::PlistUserDefaults>(platform::standardUserDefaultsPath()))
+    , strings_(std::make_shared<const platform::JsonStringTables>(platform::resourcesDirectory() / "strings",
+                                                                 platform::languageFromEnvironment()))
+    , pasteboard_(std::make_shared<platform::QtPasteboard>())
+    , workspace_(std::make_shared<platform::X11Workspace>())
+{
+}
+
+DesktopPlatform::~DesktopPlatform()
+{
+    // Transfers still waiting for a server (a judgement given up at its time limit, a recogniser
+    // connection) end before the executors they resume on.
+    httpClient_->shutdown();
+    speechServerClient_->shutdown();
+}
+
+async::Executor& DesktopPlatform::mainExecutor() noexcept
+{
+    return desktop_->executor;
+}
+
+ui::OverlayController::Environment DesktopPlatform::overlayEnvironment() const
+{
+    return {
+        .reduceMotion = [] { return platform::desktopPrefersReducedMotion(); },
+        .isCompositing = [desktop = desktop_] { return platform::isCompositingManagerRunning(desktop->display); },
+    };
+}
+
+DesktopPlatform::SpeechInput DesktopPlatform::liveSpeechInput()
+{
+    const auto connection = std::make_shared<platform::PulseConnection>();
+    const auto access = std::make_shared<platform::PulseMicrophoneAuthorization>(connection);
+    const auto defaults = defaults_;
+    return {
+        .devices = std::make_shared<platform::PulseAudioDevices>(connection),
+        .makeEngine = [connection]() -> std::unique_ptr<platform::AudioEngine> {
+            return std::make_unique<platform::PulseAudioEngine>(connection);
+        },
+        .authorization = {.status = [access] { return access->microphoneAuthorizationStatus(); },
+                          .request = [access](std::function<void(bool)> completion) {
+                              access->requestMicrophoneAccess(std::move(completion));
+                          }},
+        .recognizer = std::make_shared<platform::SpeechServerRecognizer>(
+            [defaults] { return platform::SpeechServerSettings::load(*defaults); }, *speechServerClient_),
+    };
+}
+
+DesktopPlatform::SpeechInput DesktopPlatform::replayedSpeechInput(const Replay& replay)
+{
+    const auto file = std::make_shared<const platform::WavFile>(platform::WavFile::read(replay.audio));
+    return {
+        .devices = std::make_shared<platform::WavFileAudioDevices>(replay.audio.string(), file->format().channelCount),
+        .makeEngine = [file]() -> std::unique_ptr<platform::AudioEngine> {
+            return std::make_unique<platform::WavFileAudioEngine>(file, platform::WavFileAudioEngine::Pace::realTime);
+        },
+        // A file asks nobody for access.
+        .authorization = {.status = [] { return platform::MicrophoneAuthorizationStatus::authorized; },
+                          .request = [](std::function<void(bool)> completion) { completion(true); }},
+        .recognizer = std::make_shared<platform::RecordedSpeechRecognizer>(replay.results, background_),
+    };
+}
+
+app::AppPlatform DesktopPlatform::appPlatform(std::shared_ptr<pipeline::OverlayController> overlay,
+                                              std::shared_ptr<app::WindowFactory> windows)
+{
+    // Services that live in the desktop share its lifetime.
+    const auto part = [this]<typename Service>(Service& service) { return std::shared_ptr<Service>(desktop_, &service); };
+
+    const auto replay = replayFromEnvironment();
+    SpeechInput speech = replay ? replayedSpeechInput(*replay) : liveSpeechInput();
+    const bool inputTrusted = platform::isX11InputTrusted();
+    // The accessibility thread asks the workspace, which therefore stays as long as it does.
+    const auto workspace = workspace_;
+    const auto accessibility = std::shared_ptr<platform::AtspiAccessibility>(
+        new platform::AtspiAccessibility(*workspace, inputTrusted),
+        [workspace](const platform::AtspiAccessibility* service) { delete service; });
+    const auto defaults = defaults_;
+
+    return {
+        .mainExecutor = desktop_->executor,
+        .background = background_,
+        .defaults = defaults_,
+        .strings = strings_,
+        .permissions = std::make_shared<platform::LinuxSystemPermissions>(std::move(speech.authorization), inputTrusted),
+        .eventTaps = part(desktop_->eventTaps),
+        .eventMonitors = part(desktop_->eventMonitors),
+        .applicationState = part(desktop_->application),
+        .audioDevices = std::move(speech.devices),
+        .makeAudioEngine = std::move(speech.makeEngine),
+        .speechRecognizer = std::move(speech.recognizer),
+        .languageModel = std::make_shared<platform::HttpLanguageModel>(
+            [defaults] { return platform::LanguageModelServerSettings::load(*defaults); }, *httpClient_,
+            desktop_->executor),
+        .wordTokenizer = std::make_shared<const platform::MecabWordTokenizer>(),
+        .accessibility = accessibility,
+        .keyboardEvents =
+            std::make_shared<platform::X11KeyboardEventPoster>(*typist_, desktop_->keymap, desktop_->executor),
+        .pasteboard = pasteboard_,
+        .workspace = workspace_,
+        .windowList = std::make_shared<platform::X11WindowList>(),
+        .historyDirectory = platform::applicationDataDirectory(),
+        .fileManager = std::make_shared<platform::PosixFileManager>(),
+        .wallClock = std::make_shared<platform::SystemWallClock>(),
+        .overlay = std::move(overlay),
+        .windows = std::move(windows),
+        .applicationInformation = std::make_shared<platform::BuildApplicationInformation>("Orvane", ORVANE_VERSION),
+        .softwareUpdater = std::make_shared<platform::NoSoftwareUpdater>(),
+        .relocation = std::nullopt,
+    };
+}
+
+} // namespace orvane::cli

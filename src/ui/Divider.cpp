@@ -1,0 +1,21 @@
+#include "ui/Divider.h"
+
+#include "ui/Theme.h"
+
+#include <QPainter>
+
+namespace orvane::ui {
+
+Divider::Divider(QWidget* parent) : QWidget(parent)
+{
+    setFixedHeight(1);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void Divider::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), theme::separator(palette()));
+}
+
+} // namespace orvane::ui

@@ -1,0 +1,185 @@
+#include "ui/HostWindow.h"
+
+#include "ui/Localized.h"
+
+#include <QCloseEvent>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvane::ui {
+
+class HostWindow::Frame final : public QWidget {
+public:
+    Frame(HostWindow& owner, bool isClosable) : owner_(owner), isClosable_(isClosable) {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        // The window manager's close request (a keyboard shortcut, a menu) for a window without
+        // a close button is refused; `close` itself always closes.
+        if (!isClosable_ && event->spontaneous()) {
+            event->ignore();
+            return;
+        }
+        owner_.willClose();
+        event->accept();
+    }
+
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::ActivationChange) owner_.activationChanged(isActiveWindow());
+        QWidget::changeEvent(event);
+    }
+
+    bool event(QEvent* event) override
+    {
+        const bool handled = QWidget::event(event);
+        if (event->type() == QEvent::LayoutRequest) owner_.fit();
+        return handled;
+    }
+
+    void hideEvent(QHideEvent* event) override
+    {
+        owner_.activationChanged(false);
+        QWidget::hideEvent(event);
+    }
+
+private:
+    HostWindow& owner_;
+    bool isClosable_;
+};
+
+HostWindow::HostWindow(const platform::WindowDescription& description, std::unique_ptr<QWidget> view)
+    : frame_(std::make_unique<Frame>(*this, description.isClosable))
+    , view_(view.get())
+    , contentWidth_(static_cast<int>(std::lround(description.contentWidth)))
+    , contentHeight_(static_cast<int>(std::lround(description.contentHeight)))
+{
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (description.isClosable) flags |= Qt::WindowCloseButtonHint;
+    if (description.isMiniaturizable) flags |= Qt::WindowMinimizeButtonHint;
+    frame_->setWindowFlags(flags);
+    // The window manager draws the title bar, so a hidden title cannot be left out of it; the
+    // title stays for the window switcher and the accessibility tree.
+    frame_->setWindowTitle(toQString(description.title));
+    frame_->setAccessibleName(toQString(description.title));
+    auto* layout = new QVBoxLayout(frame_.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(view.release());
+    fit();
+}
+
+void HostWindow::fit()
+{
+    const QLayout* layout = frame_->layout();
+    int height = contentHeight_;
+    if (layout) {
+        const int needed = layout->hasHeightForWidth() ? layout->totalHeightForWidth(contentWidth_)
+                                                       : layout->totalMinimumSize().height();
+        height = std::max(height, needed);
+    }
+    if (frame_->minimumSize() != QSize(contentWidth_, height) || frame_->maximumSize() != QSize(contentWidth_, height))
+        frame_->setFixedSize(contentWidth_, height);
+}
+
+HostWindow::~HostWindow()
+{
+    // No observer hears of a window that is being destroyed.
+    willClose_->clear();
+    didBecomeKey_->clear();
+    didResignKey_->clear();
+    frame_.reset();
+}
+
+bool HostWindow::isKeyWindow() const
+{
+    return isKey_;
+}
+
+void HostWindow::show()
+{
+    if (!hasBeenShown_) {
+        hasBeenShown_ = true;
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            // The content is centred; the window manager puts its frame around it.
+            QRect content(QPoint(), frame_->size());
+            content.moveCenter(screen->availableGeometry().center());
+            frame_->setGeometry(content);
+        }
+    }
+    frame_->showNormal();
+    frame_->raise();
+    frame_->activateWindow();
+}
+
+void HostWindow::close()
+{
+    if (!frame_->isVisible()) {
+        // Closing a window that is not on screen still tells the observers, as a window that is
+        // ordered out would.
+        willClose();
+        return;
+    }
+    frame_->close();
+}
+
+void HostWindow::willClose()
+{
+    notify(willClose_);
+}
+
+void HostWindow::activationChanged(bool isActive)
+{
+    if (isActive == isKey_) return;
+    isKey_ = isActive;
+    notify(isActive ? didBecomeKey_ : didResignKey_);
+}
+
+QWidget& HostWindow::widget() const noexcept
+{
+    return *frame_;
+}
+
+async::Subscription HostWindow::observeWillClose(Observer observer)
+{
+    return add(willClose_, std::move(observer));
+}
+
+async::Subscription HostWindow::observeDidBecomeKey(Observer observer)
+{
+    return add(didBecomeKey_, std::move(observer));
+}
+
+async::Subscription HostWindow::observeDidResignKey(Observer observer)
+{
+    return add(didResignKey_, std::move(observer));
+}
+
+async::Subscription HostWindow::add(const std::shared_ptr<List>& list, Observer observer)
+{
+    auto entry = std::make_shared<Entry>(Entry{std::move(observer)});
+    list->push_back(entry);
+    return async::Subscription([weak = std::weak_ptr<List>(list), entry] {
+        entry->active = false;
+        if (const auto locked = weak.lock()) std::erase(*locked, entry);
+    });
+}
+
+void HostWindow::notify(const std::shared_ptr<List>& list)
+{
+    // A snapshot: observers may subscribe, unsubscribe or close the window meanwhile; one that
+    // unsubscribes is not called afterwards.
+    const List snapshot = *list;
+    for (const auto& entry : snapshot)
+        if (entry->active) entry->observer();
+}
+
+} // namespace orvane::ui

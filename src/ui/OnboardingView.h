@@ -1,0 +1,185 @@
+#pragma once
+
+#include "app/AppModel.h"
+#include "app/OnboardingFlowModel.h"
+#include "app/OnboardingStep.h"
+#include "app/PermissionState.h"
+#include "async/Executor.h"
+#include "async/Published.h"
+#include "async/Spawn.h"
+#include "platform/StringTables.h"
+#include "speech/SpeechModelStatus.h"
+
+#include <QWidget>
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace orvane::ui {
+
+class ClickableRow;
+class OnboardingPermissionRow;
+class OnboardingProgressBar;
+class PlainButton;
+class PrimaryButton;
+class ShortcutField;
+class Spinner;
+class SymbolView;
+class TryItEditor;
+
+// The first-run wizard: a header with the step's symbol, title and subtitle, the step's content,
+// and a footer with the progress and the buttons that move through the steps (back, continue or
+// finish, and skip in the top-right corner). It shows the flow state, the application model and
+// its services, and calls their operations; while it is shown it asks every two seconds for the
+// permissions and the speech model's status, so that a permission granted in the system
+// settings or a finished download opens its step without a click.
+class OnboardingView final : public QWidget {
+public:
+    // How often the permissions and the speech model's status are asked for while shown.
+    static constexpr std::chrono::seconds refreshInterval{2};
+
+    // One microphone of the list, as shown.
+    struct DeviceRow {
+        std::string uid;
+        ClickableRow* button;
+        SymbolView* mark;
+        QLabel* name;
+    };
+
+    // `finish` is the last step's button; `mainExecutor` runs the tasks the view starts (the
+    // periodic refresh, the microphone permission request).
+    OnboardingView(app::AppModel& model, app::OnboardingFlowModel& flow, std::function<void()> finish,
+                   const platform::StringTables& strings, async::Executor& mainExecutor, QWidget* parent = nullptr);
+    ~OnboardingView() override;
+
+    // The step may be left forward: always, except on the permissions (both granted), the speech
+    // model (installed) and the try-out (some text other than white space and line breaks).
+    [[nodiscard]] static bool canContinue(app::OnboardingStep step, app::PermissionState microphone,
+                                          app::PermissionState accessibility, speech::SpeechModelStatus modelStatus,
+                                          std::string_view tryItText);
+    [[nodiscard]] bool canContinue() const;
+
+    // The header and footer.
+    [[nodiscard]] SymbolView& headerSymbol() const noexcept { return *headerSymbol_; }
+    [[nodiscard]] QLabel& titleLabel() const noexcept { return *title_; }
+    [[nodiscard]] QLabel& subtitleLabel() const noexcept { return *subtitle_; }
+    [[nodiscard]] QLabel& progressText() const noexcept { return *progressText_; }
+    [[nodiscard]] OnboardingProgressBar& progressBar() const noexcept { return *progressBar_; }
+    [[nodiscard]] PlainButton& backButton() const noexcept { return *back_; }
+    [[nodiscard]] PrimaryButton& mainButton() const noexcept { return *main_; }
+    [[nodiscard]] PlainButton& skipButton() const noexcept { return *skip_; }
+    // The content of the step shown.
+    [[nodiscard]] QWidget& currentContent() const;
+    [[nodiscard]] QWidget& content(app::OnboardingStep step) const;
+
+    // The steps' contents.
+    [[nodiscard]] QLabel& displayNameLabel() const noexcept { return *displayName_; }
+    [[nodiscard]] OnboardingPermissionRow& microphonePermission() const noexcept { return *microphonePermission_; }
+    [[nodiscard]] OnboardingPermissionRow& accessibilityPermission() const noexcept
+    {
+        return *accessibilityPermission_;
+    }
+    [[nodiscard]] QPushButton& recheckButton() const noexcept { return *recheck_; }
+    [[nodiscard]] const std::vector<DeviceRow>& deviceRows() const noexcept { return devices_; }
+    [[nodiscard]] QLabel& microphoneEmptyLabel() const noexcept { return *microphoneEmpty_; }
+    [[nodiscard]] QPushButton& microphoneRefreshButton() const noexcept { return *microphoneRefresh_; }
+    [[nodiscard]] SymbolView& modelSymbol() const noexcept { return *modelSymbol_; }
+    [[nodiscard]] QLabel& modelNameLabel() const noexcept { return *modelName_; }
+    [[nodiscard]] QLabel& modelDescriptionLabel() const noexcept { return *modelDescription_; }
+    [[nodiscard]] QLabel& modelStatusText() const noexcept { return *modelStatus_; }
+    [[nodiscard]] Spinner& modelSpinner() const noexcept { return *modelSpinner_; }
+    [[nodiscard]] QPushButton& modelDownloadButton() const noexcept { return *modelDownload_; }
+    [[nodiscard]] ShortcutField& shortcutField() const noexcept { return *shortcutField_; }
+    [[nodiscard]] QPushButton& shortcutButton() const noexcept { return *shortcutButton_; }
+    [[nodiscard]] QLabel& tryExample() const noexcept { return *tryExample_; }
+    [[nodiscard]] QLabel& tryInstruction() const noexcept { return *tryInstruction_; }
+    [[nodiscard]] TryItEditor& tryEditor() const noexcept { return *tryEditor_; }
+    [[nodiscard]] QLabel& completionMessage() const noexcept { return *completionMessage_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    [[nodiscard]] QWidget* makeHeader();
+    [[nodiscard]] QWidget* makeFooter();
+    [[nodiscard]] QWidget* makeWelcome();
+    [[nodiscard]] QWidget* makePermissions();
+    [[nodiscard]] QWidget* makeMicrophone();
+    [[nodiscard]] QWidget* makeSpeechModel();
+    [[nodiscard]] QWidget* makeShortcut();
+    [[nodiscard]] QWidget* makeTryIt();
+    [[nodiscard]] QWidget* makeCompletion();
+
+    void pressMainButton();
+    void toggleShortcutCapture();
+    void stepChanged();
+    void showStep();
+    void showGate();
+    void rebuildDevices();
+    void showSelectedDevice();
+    void showPermissions();
+    void showModelStatus();
+    void showShortcut();
+    void showTryItText();
+    void applyColors();
+    void placeSkipButton();
+
+    static async::Task<void> refreshPeriodically(std::weak_ptr<app::AppModel> model);
+
+    app::AppModel& model_;
+    app::OnboardingFlowModel& flow_;
+    std::function<void()> finish_;
+    const platform::StringTables& strings_;
+    async::Executor& mainExecutor_;
+
+    SymbolView* headerSymbol_ = nullptr;
+    QLabel* title_ = nullptr;
+    QLabel* subtitle_ = nullptr;
+    QStackedWidget* pages_ = nullptr;
+    std::array<QWidget*, app::allOnboardingSteps.size()> contents_{};
+    QLabel* progressText_ = nullptr;
+    OnboardingProgressBar* progressBar_ = nullptr;
+    PlainButton* back_ = nullptr;
+    PrimaryButton* main_ = nullptr;
+    PlainButton* skip_ = nullptr;
+
+    QLabel* displayName_ = nullptr;
+    OnboardingPermissionRow* microphonePermission_ = nullptr;
+    OnboardingPermissionRow* accessibilityPermission_ = nullptr;
+    QPushButton* recheck_ = nullptr;
+    QVBoxLayout* devicesLayout_ = nullptr;
+    std::vector<DeviceRow> devices_;
+    std::vector<QWidget*> deviceDividers_;
+    QLabel* microphoneEmpty_ = nullptr;
+    QPushButton* microphoneRefresh_ = nullptr;
+    SymbolView* modelSymbol_ = nullptr;
+    QLabel* modelName_ = nullptr;
+    QLabel* modelDescription_ = nullptr;
+    QLabel* modelStatus_ = nullptr;
+    Spinner* modelSpinner_ = nullptr;
+    QPushButton* modelDownload_ = nullptr;
+    ShortcutField* shortcutField_ = nullptr;
+    QPushButton* shortcutButton_ = nullptr;
+    QLabel* tryExample_ = nullptr;
+    QLabel* tryInstruction_ = nullptr;
+    TryItEditor* tryEditor_ = nullptr;
+    QLabel* completionMessage_ = nullptr;
+
+    app::OnboardingStep shownStep_;
+    async::TaskHandle<void> refresh_;
+    std::vector<async::Subscription> subscriptions_;
+};
+
+} // namespace orvane::ui
