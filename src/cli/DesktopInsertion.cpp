@@ -130,14 +130,7 @@ DesktopInsertion::~DesktopInsertion() = default;
 pipeline::StreamingSessionFactory DesktopInsertion::streamingSessions(async::Executor& mainExecutor)
 {
     pipeline::StreamingSessionFactory sessions;
-    sessions.withTargetCheck = [&mainExecutor](std::shared_ptr<speech::TextInsertionMethod> method,
-                                               pipeline::TranscriptPostProcessor postProcessor,
-                                               pipeline::StreamingSessionFactory::TargetCheck targetIsCurrent,
-                                               pipeline::StreamingSessionFactory::CopyToClipboard copyToClipboard) {
-        return pipeline::StreamingInputSession::create(std::move(method), std::move(postProcessor),
-                                                       std::move(targetIsCurrent), std::move(copyToClipboard),
-                                                       mainExecutor);
-    };
+    sessions.withTargetCheck = pipeline::StreamingInputSession::withTargetCheck(mainExecutor);
     // The standard session's rules, with the clipboard written on the GUI thread.
     sessions.forFrontmostApplication = [this, withTargetCheck = sessions.withTargetCheck](
                                            std::shared_ptr<speech::TextInsertionMethod> method,

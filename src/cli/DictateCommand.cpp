@@ -106,14 +106,7 @@ pipeline::StreamingSessionFactory headlessStreamingSessions(const std::shared_pt
                                                             async::Executor& mainExecutor)
 {
     pipeline::StreamingSessionFactory sessions;
-    sessions.withTargetCheck = [&mainExecutor](std::shared_ptr<speech::TextInsertionMethod> method,
-                                               pipeline::TranscriptPostProcessor postProcessor,
-                                               pipeline::StreamingSessionFactory::TargetCheck targetIsCurrent,
-                                               pipeline::StreamingSessionFactory::CopyToClipboard copyToClipboard) {
-        return pipeline::StreamingInputSession::create(std::move(method), std::move(postProcessor),
-                                                       std::move(targetIsCurrent), std::move(copyToClipboard),
-                                                       mainExecutor);
-    };
+    sessions.withTargetCheck = pipeline::StreamingInputSession::withTargetCheck(mainExecutor);
     sessions.forFrontmostApplication = [withTargetCheck = sessions.withTargetCheck, events](
                                            std::shared_ptr<speech::TextInsertionMethod> method,
                                            pipeline::TranscriptPostProcessor postProcessor) {

@@ -96,13 +96,17 @@ StreamingSessionFactory StreamingInputSession::factory(Desktop desktop, async::E
                                      TranscriptPostProcessor postProcessor) -> std::shared_ptr<StreamingSession> {
             return forFrontmostApplication(std::move(insertionMethod), std::move(postProcessor), desktop, mainExecutor);
         },
-        .withTargetCheck =
-            [&mainExecutor](std::shared_ptr<speech::TextInsertionMethod> insertionMethod,
-                            TranscriptPostProcessor postProcessor, TargetCheck targetIsCurrent,
-                            CopyToClipboard copyToClipboard) -> std::shared_ptr<StreamingSession> {
-            return create(std::move(insertionMethod), std::move(postProcessor), std::move(targetIsCurrent),
-                          std::move(copyToClipboard), mainExecutor);
-        },
+        .withTargetCheck = withTargetCheck(mainExecutor),
+    };
+}
+
+StreamingSessionFactory::WithTargetCheck StreamingInputSession::withTargetCheck(async::Executor& mainExecutor)
+{
+    return [&mainExecutor](std::shared_ptr<speech::TextInsertionMethod> insertionMethod,
+                           TranscriptPostProcessor postProcessor, TargetCheck targetIsCurrent,
+                           CopyToClipboard copyToClipboard) -> std::shared_ptr<StreamingSession> {
+        return create(std::move(insertionMethod), std::move(postProcessor), std::move(targetIsCurrent),
+                      std::move(copyToClipboard), mainExecutor);
     };
 }
 

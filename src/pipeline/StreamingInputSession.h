@@ -68,6 +68,10 @@ public:
         std::shared_ptr<speech::TextInsertionMethod> insertionMethod, TranscriptPostProcessor postProcessor,
         TargetCheck targetIsCurrent, CopyToClipboard copyToClipboard, async::Executor& mainExecutor);
 
+    // `create` bound to a main executor, for a factory whose frontmost-application sessions are
+    // made another way.
+    [[nodiscard]] static StreamingSessionFactory::WithTargetCheck withTargetCheck(async::Executor& mainExecutor);
+
     // Both constructions bound to one desktop, for the voice input controller.
     [[nodiscard]] static StreamingSessionFactory factory(Desktop desktop, async::Executor& mainExecutor);
 

@@ -26,10 +26,10 @@ struct StreamingSessionFactory {
         forFrontmostApplication;
 
     // A session with the given target check and pasteboard action.
-    std::function<std::shared_ptr<StreamingSession>(std::shared_ptr<speech::TextInsertionMethod> insertionMethod,
-                                                    TranscriptPostProcessor postProcessor,
-                                                    TargetCheck targetIsCurrent, CopyToClipboard copyToClipboard)>
-        withTargetCheck;
+    using WithTargetCheck = std::function<std::shared_ptr<StreamingSession>(
+        std::shared_ptr<speech::TextInsertionMethod> insertionMethod, TranscriptPostProcessor postProcessor,
+        TargetCheck targetIsCurrent, CopyToClipboard copyToClipboard)>;
+    WithTargetCheck withTargetCheck;
 };
 
 } // namespace orvane::pipeline

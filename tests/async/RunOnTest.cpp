@@ -55,8 +55,9 @@ Task<int> sleepOnWorker(Duration delay, bool& interrupted)
 
 TEST(RunOn, RunsTheTaskOnTheGivenExecutorAndResumesOnTheCallers)
 {
-    ThreadPool pool(1);
+    // The pool's thread posts its result to `main` until it is joined.
     ManualExecutor main;
+    ThreadPool pool(1);
     const auto handle = spawn(main, workOnPool(pool));
     ASSERT_TRUE(main.runUntil([&] { return handle.isDone(); }));
     const Threads threads = handle.get();

@@ -137,16 +137,29 @@ TEST_F(SlowWindowTypingTest, ArrivesExactlyWhenTheTypistWaitsForTheWindowsAnswer
 
 TEST_F(SlowWindowTypingTest, GarblesWhenTheTypistGoesByTimeAlone)
 {
-    // What the answers protect against: keys given new characters after a fixed time, before the
-    // window read the old ones.
+    // What the answers protect against: keys given new characters after a fixed time (here none
+    // at all, so that no answer can come first), before the window read the old ones.
     XTestTypist typist(display, keymap, watcher, injected, executor,
-                       XTestTypingTiming{std::chrono::milliseconds(50), std::chrono::milliseconds(50), std::chrono::seconds(5)});
+                       XTestTypingTiming{async::Duration::zero(), async::Duration::zero(), std::chrono::seconds(5)});
     bool settled = false;
     typist.type(text());
     typist.whenSettled([&settled] { settled = true; });
     ASSERT_TRUE(waitUntil([&] { return settled; }, std::chrono::seconds(20)));
     ASSERT_TRUE(waitUntil([&] { return window.text().size() == utf8(text()).size(); }));
     EXPECT_NE(window.text(), utf8(text()));
+}
+
+TEST_F(SlowWindowTypingTest, HearsTheWindowsAnswers)
+{
+    // Were the answers lost, or each taken for an answer to every batch, the typist would wait a
+    // minute for the window, or give the keys new characters too early.
+    XTestTypist typist(display, keymap, watcher, injected, executor,
+                       XTestTypingTiming{std::chrono::milliseconds(50), std::chrono::minutes(1), std::chrono::seconds(5)});
+    bool settled = false;
+    typist.type(text());
+    typist.whenSettled([&settled] { settled = true; });
+    ASSERT_TRUE(waitUntil([&settled] { return settled; }, std::chrono::seconds(20)));
+    EXPECT_TRUE(waitUntil([&] { return window.text() == utf8(text()); })) << window.text();
 }
 
 TEST_F(XTestTypistTest, CapsLockDoesNotChangeTheCase)

@@ -49,8 +49,12 @@ XTestTypist::XTestTypist(X11Display& display, X11Keymap& keymap, X11KeyboardWatc
     Display* connection = display_.handle();
     protocolsAtom_ = XInternAtom(connection, "WM_PROTOCOLS", False);
     pingAtom_ = XInternAtom(connection, "_NET_WM_PING", False);
-    // Windows answer pings by sending them to the root window, to whoever watches its children.
-    XSelectInput(connection, display_.rootWindow(), SubstructureNotifyMask);
+    // Windows answer pings by sending them to the root window, for whoever watches its children
+    // (GTK, window managers) or the root window itself (Qt). The mask is this connection's own:
+    // what else it selects on the root window stays selected.
+    XWindowAttributes root{};
+    XGetWindowAttributes(connection, display_.rootWindow(), &root);
+    XSelectInput(connection, display_.rootWindow(), root.your_event_mask | StructureNotifyMask | SubstructureNotifyMask);
     pongs_ = display_.addListener([this](XEvent& event) { handlePong(event); });
     modifierRelease_ = watcher_.observeTypingModifierHeld([this](bool held) {
         if (!held && !queue_.empty()) schedulePump();
@@ -419,9 +423,10 @@ void XTestTypist::handlePong(XEvent& event)
         || event.xclient.message_type != protocolsAtom_ || static_cast<unsigned long>(event.xclient.data.l[0]) != pingAtom_) {
         return;
     }
-    const auto id = static_cast<unsigned long>(event.xclient.data.l[1]);
+    // The values travel as 32 bits; Xlib hands them out sign-extended to long.
+    const auto id = static_cast<std::uint32_t>(event.xclient.data.l[1]);
     if (!(id & pingMark)) return;
-    const auto window = static_cast<unsigned long>(event.xclient.data.l[2]);
+    const unsigned long window = static_cast<std::uint32_t>(event.xclient.data.l[2]);
     const std::uint64_t answered = id & ~pingMark;
     // A window handles its events in order: the answer covers every earlier batch it got.
     bool freed = false;

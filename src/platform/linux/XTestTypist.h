@@ -28,8 +28,10 @@ class X11KeyboardWatcher;
 // The waits of XTestTypist.
 struct XTestTypingTiming {
     // How long a borrowed key keeps its character after its last use when the window that got the
-    // keys cannot say when it has handled them (it does not answer pings, as xterm).
-    async::Duration slotReuse = std::chrono::milliseconds(50);
+    // keys cannot say when it has handled them (it does not answer pings, as xterm). A guess that
+    // must cover how far such a window falls behind: xterm on a machine with seven runnable jobs
+    // per core fell more than 250 ms behind a burst of typing.
+    async::Duration slotReuse = std::chrono::milliseconds(500);
     // How long to wait for the answer of a window that does answer pings before taking its
     // silence as a hang and going on.
     async::Duration unansweredPing = std::chrono::seconds(2);
