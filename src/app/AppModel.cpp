@@ -299,4 +299,17 @@ std::string AppModel::versionString() const
     return platform_.applicationInformation->versionString().value_or(std::string(fallbackVersionString));
 }
 
+void AppModel::toggleShortcutCapture()
+{
+    auto& capture = *shortcutCapture_;
+    if (capture.isCapturing()) {
+        capture.stopCapture();
+        return;
+    }
+    capture.startCapture([weakModel = weak_from_this()](const hotkey::InputShortcut& shortcut) {
+        // Stores the shortcut and restarts the hotkey monitor with it.
+        if (const auto model = weakModel.lock()) model->setShortcut(shortcut);
+    });
+}
+
 } // namespace orvane::app

@@ -92,6 +92,9 @@ public:
 
     [[nodiscard]] PermissionController& permissions() noexcept { return *permissions_; }
     [[nodiscard]] hotkey::ShortcutCaptureController& shortcutCapture() noexcept { return *shortcutCapture_; }
+    // Starts recording a new shortcut, stored with `setShortcut` once captured, or stops the
+    // recording in progress.
+    void toggleShortcutCapture();
     [[nodiscard]] filler::FillerRemovalSettingsStore& fillerRemovalSettings() noexcept { return *fillerRemovalSettings_; }
     [[nodiscard]] history::InputHistoryStore& inputHistory() noexcept { return *inputHistory_; }
     [[nodiscard]] speech::InputAudioDeviceStore& microphoneStore() noexcept { return *microphoneStore_; }

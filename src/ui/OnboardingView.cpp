@@ -419,15 +419,7 @@ void OnboardingView::pressMainButton()
 
 void OnboardingView::toggleShortcutCapture()
 {
-    auto& capture = model_.shortcutCapture();
-    if (capture.isCapturing()) {
-        capture.stopCapture();
-        return;
-    }
-    capture.startCapture([weakModel = model_.weak_from_this()](const hotkey::InputShortcut& shortcut) {
-        // Stores the shortcut and restarts the hotkey monitor with it.
-        if (const auto model = weakModel.lock()) model->setShortcut(shortcut);
-    });
+    model_.toggleShortcutCapture();
 }
 
 // --- Showing the state -----------------------------------------------------------------------

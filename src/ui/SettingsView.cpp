@@ -318,15 +318,7 @@ SymbolView& SettingsView::timingMark(InputTiming timing) const
 
 void SettingsView::toggleShortcutCapture()
 {
-    auto& capture = model_.shortcutCapture();
-    if (capture.isCapturing()) {
-        capture.stopCapture();
-        return;
-    }
-    capture.startCapture([weakModel = model_.weak_from_this()](const hotkey::InputShortcut& shortcut) {
-        // Stores the shortcut and restarts the hotkey monitor with it.
-        if (const auto model = weakModel.lock()) model->setShortcut(shortcut);
-    });
+    model_.toggleShortcutCapture();
 }
 
 void SettingsView::showShortcut()
