@@ -13,8 +13,9 @@ configure: deps
 build: configure
 	@cmake --build --preset $(PRESET)
 
+# scripts/test gives only the tests that drive real servers a second run.
 test: build
-	@ctest --preset $(PRESET)
+	@scripts/test $(PRESET)
 
 run: build
 	@scripts/run-main

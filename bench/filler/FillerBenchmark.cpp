@@ -1,10 +1,10 @@
 // The `always` pass of filler removal on a dictation of 200 characters with the built-in list,
 // next to MeCab's tokenization of the same text, which the pass includes. The goal: our own
 // work (the pass without tokenizing) costs no more than the tokenizer.
+#include "base/GraphemeBreaker.h"
 #include "filler/FillerRemovalDefaults.h"
 #include "filler/FillerRemovalTextProcessor.h"
-#include "platform/GraphemeBreaker.h"
-#include "platform/linux/MecabWordTokenizer.h"
+#include "platform/mecab/MecabWordTokenizer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,7 +37,7 @@ private:
 
 void alwaysPass(benchmark::State& state, const platform::WordTokenizer& tokenizer)
 {
-    if (platform::graphemeCount(transcript) != 200) state.SkipWithError("the transcript is not 200 characters long");
+    if (base::graphemeCount(transcript) != 200) state.SkipWithError("the transcript is not 200 characters long");
     const auto& entries = filler::FillerRemovalDefaults::entries();
     for (auto _ : state) {
         const auto occurrences = filler::FillerRemovalTextProcessor::findOccurrences(

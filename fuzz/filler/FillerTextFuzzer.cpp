@@ -1,11 +1,11 @@
 // Finds and removes fillers in arbitrary UTF-8 (with MeCab, the built-in list and a few words of
 // the input's own) and checks what every caller relies on: occurrences inside the text and in
 // order, results never longer than the input, no flag without a removal.
+#include "base/GraphemeBreaker.h"
+#include "base/Unicode.h"
 #include "filler/FillerRemovalDefaults.h"
 #include "filler/FillerRemovalTextProcessor.h"
-#include "platform/GraphemeBreaker.h"
-#include "platform/Unicode.h"
-#include "platform/linux/MecabWordTokenizer.h"
+#include "platform/mecab/MecabWordTokenizer.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -39,7 +39,7 @@ void checkTokens(const std::vector<platform::CharacterRange>& tokens, std::size_
 std::string pass(const std::string& text, const std::vector<filler::FillerEntry>& entries, filler::FillerRemovalMode mode,
                  const platform::WordTokenizer& tokenizer)
 {
-    const std::size_t count = platform::graphemeCount(text);
+    const std::size_t count = base::graphemeCount(text);
     const auto occurrences = FillerRemovalTextProcessor::findOccurrences(text, entries, mode, tokenizer);
     for (std::size_t i = 0; i < occurrences.size(); ++i) {
         const auto& occurrence = occurrences[i];
@@ -55,13 +55,13 @@ std::string pass(const std::string& text, const std::vector<filler::FillerEntry>
     }
 
     const auto result = FillerRemovalTextProcessor::removeOccurrences(occurrences, text);
-    check(platform::isValidUtf8(result.text), "result is UTF-8");
+    check(base::isValidUtf8(result.text), "result is UTF-8");
     if (occurrences.empty()) {
         check(result.text == text && !result.leadingWhitespaceWasRemoved && !result.trailingWhitespaceWasRemoved,
               "nothing found, nothing changed");
     } else {
         check(result.text.size() < text.size(), "result shorter than the input");
-        check(platform::graphemeCount(result.text) < count, "result has fewer characters than the input");
+        check(base::graphemeCount(result.text) < count, "result has fewer characters than the input");
     }
     return result.text;
 }
@@ -78,14 +78,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = 0; i < ownWords; ++i) {
         const auto mode = provider.ConsumeBool() ? filler::FillerRemovalMode::always : filler::FillerRemovalMode::contextual;
         std::string word = provider.ConsumeRandomLengthString(12);
-        if (!platform::isValidUtf8(word)) return 0;
+        if (!base::isValidUtf8(word)) return 0;
         entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(provider.ConsumeIntegralInRange<std::size_t>(0, entries.size())),
-                       filler::FillerEntry{platform::Uuid::random(), std::move(word), mode});
+                       filler::FillerEntry{base::Uuid::random(), std::move(word), mode});
     }
     const std::string text = provider.ConsumeRemainingBytesAsString();
-    if (!platform::isValidUtf8(text)) return 0;
+    if (!base::isValidUtf8(text)) return 0;
 
-    checkTokens(tokenizer.wordTokens(text), platform::graphemeCount(text));
+    checkTokens(tokenizer.wordTokens(text), base::graphemeCount(text));
     (void)FillerRemovalTextProcessor::normalizedText(text);
     // The remover's order: the `always` pass, then the `contextual` pass on what it left.
     const std::string cleaned = pass(text, entries, filler::FillerRemovalMode::always, tokenizer);

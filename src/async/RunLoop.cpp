@@ -4,16 +4,12 @@ namespace orvane::async {
 
 void RunLoop::post(Job job)
 {
-    postDelayed(Duration::zero(), std::move(job));
+    queue_.post(Duration::zero(), std::move(job));
 }
 
 void RunLoop::postDelayed(Duration delay, Job job)
 {
-    {
-        std::lock_guard lock(mutex_);
-        queue_.push(Clock::now() + delay, std::move(job));
-    }
-    changed_.notify_one();
+    queue_.post(delay, std::move(job));
 }
 
 TimePoint RunLoop::now() const
@@ -23,30 +19,13 @@ TimePoint RunLoop::now() const
 
 void RunLoop::run()
 {
-    std::unique_lock lock(mutex_);
-    stopRequested_ = false;
-    while (!stopRequested_) {
-        if (auto job = queue_.popDue(Clock::now())) {
-            lock.unlock();
-            (*job)();
-            job.reset();
-            lock.lock();
-            continue;
-        }
-        if (auto due = queue_.nextDue())
-            changed_.wait_until(lock, *due);
-        else
-            changed_.wait(lock);
-    }
+    queue_.resume();
+    queue_.run();
 }
 
 void RunLoop::stop()
 {
-    {
-        std::lock_guard lock(mutex_);
-        stopRequested_ = true;
-    }
-    changed_.notify_one();
+    queue_.stop();
 }
 
 } // namespace orvane::async

@@ -1,10 +1,7 @@
 #pragma once
 
+#include "async/BlockingJobQueue.h"
 #include "async/Executor.h"
-#include "async/TimedJobQueue.h"
-
-#include <condition_variable>
-#include <mutex>
 
 namespace orvane::async {
 
@@ -21,10 +18,7 @@ public:
     void stop();
 
 private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    TimedJobQueue queue_;
-    bool stopRequested_ = false;
+    BlockingJobQueue queue_;
 };
 
 } // namespace orvane::async

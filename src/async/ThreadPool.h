@@ -1,10 +1,8 @@
 #pragma once
 
+#include "async/BlockingJobQueue.h"
 #include "async/Executor.h"
-#include "async/TimedJobQueue.h"
 
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -24,12 +22,7 @@ public:
     [[nodiscard]] TimePoint now() const override;
 
 private:
-    void work();
-
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    TimedJobQueue queue_;
-    bool stopping_ = false;
+    BlockingJobQueue queue_;
     std::vector<std::jthread> threads_;
 };
 

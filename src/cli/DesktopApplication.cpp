@@ -3,13 +3,14 @@
 #include "app/AppModel.h"
 #include "cli/Command.h"
 #include "cli/DesktopPlatform.h"
+#include "platform/posix/ResourcesDirectory.h"
 #include "platform/qt/InstanceChannel.h"
 #include "platform/qt/TerminationSignals.h"
 #include "ui/ApplicationMenu.h"
 #include "ui/DesktopWindowFactory.h"
 #include "ui/HistoryMenu.h"
 #include "ui/MenuBarItem.h"
-#include "ui/OverlayController.h"
+#include "ui/RecordingOverlayPanel.h"
 #include "ui/SymbolIcon.h"
 
 #include <QApplication>
@@ -40,7 +41,7 @@ void quit()
 class RunningApplication {
 public:
     RunningApplication()
-        : overlay_(std::make_shared<ui::OverlayController>(platform_.strings(), platform_.overlayEnvironment()))
+        : overlay_(std::make_shared<ui::RecordingOverlayPanel>(platform_.strings(), platform_.overlayEnvironment()))
         , windows_(std::make_shared<ui::DesktopWindowFactory>(platform_.strings(), platform_.mainExecutor()))
         , model_(app::AppModel::create(platform_.appPlatform(overlay_, windows_)))
         , menu_(*model_, *platform_.strings(), *platform_.pasteboard(), quit)
@@ -72,7 +73,7 @@ public:
 
 private:
     DesktopPlatform platform_;
-    std::shared_ptr<ui::OverlayController> overlay_;
+    std::shared_ptr<ui::RecordingOverlayPanel> overlay_;
     std::shared_ptr<ui::DesktopWindowFactory> windows_;
     std::shared_ptr<app::AppModel> model_;
     ui::ApplicationMenu menu_;
@@ -94,6 +95,7 @@ int runDesktopApplication(int argc, char** argv)
     QApplication::setApplicationName("Orvane");
     QApplication::setDesktopFileName("app.orvane.Orvane");
     QApplication::setQuitOnLastWindowClosed(false);
+    ui::SymbolIcon::setResourcesDirectory(platform::resourcesDirectory());
     QApplication::setWindowIcon(QIcon(QString::fromStdString(ui::SymbolIcon::iconFile("AppIcon").string())));
 
     std::unique_ptr<RunningApplication> running;

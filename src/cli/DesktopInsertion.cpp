@@ -5,10 +5,10 @@
 #include "insertion/UnicodeKeyboardTextInsertion.h"
 #include "pipeline/FrontmostInsertionTarget.h"
 #include "pipeline/StreamingInputSession.h"
-#include "platform/linux/X11InputTrust.h"
-#include "platform/linux/X11KeyboardEventPoster.h"
-#include "platform/linux/XTestTypist.h"
 #include "platform/qt/QtPasteboard.h"
+#include "platform/x11/X11InputTrust.h"
+#include "platform/x11/X11KeyboardEventPoster.h"
+#include "platform/x11/XTestTypist.h"
 
 #include <QGuiApplication>
 

@@ -4,9 +4,9 @@
 #include "cli/ClipboardHandOff.h"
 #include "cli/DictationEvents.h"
 #include "pipeline/StreamingSessionFactory.h"
-#include "platform/linux/AtspiAccessibility.h"
-#include "platform/linux/X11WindowList.h"
-#include "platform/linux/X11Workspace.h"
+#include "platform/atspi/AtspiAccessibility.h"
+#include "platform/x11/X11WindowList.h"
+#include "platform/x11/X11Workspace.h"
 #include "speech/TextInsertionMethod.h"
 
 #include <memory>

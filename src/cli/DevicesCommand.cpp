@@ -2,7 +2,7 @@
 #include "cli/Arguments.h"
 #include "cli/Command.h"
 #include "cli/MicrophoneInput.h"
-#include "platform/linux/PlistUserDefaults.h"
+#include "platform/posix/PlistUserDefaults.h"
 #include "speech/InputAudioDeviceStore.h"
 
 #include <nlohmann/json.hpp>

@@ -1,6 +1,7 @@
 // orvane fillers normalize | find | remove: the filler text algorithms for scripts and checks.
 #include "async/BlockOn.h"
 #include "async/RunLoop.h"
+#include "base/Unicode.h"
 #include "cli/Arguments.h"
 #include "cli/Command.h"
 #include "filler/FillerEntryCoding.h"
@@ -8,12 +9,11 @@
 #include "filler/FoundationModelContextualFillerJudge.h"
 #include "filler/HybridFillerRemover.h"
 #include "filler/UserDefaultsFillerRemovalConfigurationProvider.h"
-#include "platform/Unicode.h"
-#include "platform/linux/CurlHttpClient.h"
-#include "platform/linux/HttpLanguageModel.h"
-#include "platform/linux/LanguageModelServerSettings.h"
-#include "platform/linux/MecabWordTokenizer.h"
-#include "platform/linux/PlistUserDefaults.h"
+#include "platform/curl/CurlHttpClient.h"
+#include "platform/llm/HttpLanguageModel.h"
+#include "platform/llm/LanguageModelServerSettings.h"
+#include "platform/mecab/MecabWordTokenizer.h"
+#include "platform/posix/PlistUserDefaults.h"
 
 #include <nlohmann/json.hpp>
 
@@ -53,7 +53,7 @@ std::string readInput()
     char chunk[1 << 16];
     while (const std::size_t read = std::fread(chunk, 1, sizeof chunk, stdin)) input.append(chunk, read);
     if (std::ferror(stdin)) throw UsageError(std::string("cannot read the input: ") + std::strerror(errno));
-    if (!platform::isValidUtf8(input)) throw UsageError("the input is not valid UTF-8");
+    if (!base::isValidUtf8(input)) throw UsageError("the input is not valid UTF-8");
     return input;
 }
 

@@ -3,7 +3,7 @@
 #include "cli/X11Desktop.h"
 #include "hotkey/GlobalHotkeyMonitor.h"
 #include "hotkey/InputShortcutStorage.h"
-#include "platform/linux/PlistUserDefaults.h"
+#include "platform/posix/PlistUserDefaults.h"
 #include "platform/qt/TerminationSignals.h"
 
 #include <QCoreApplication>

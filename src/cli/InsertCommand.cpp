@@ -5,20 +5,20 @@
 #include "async/Spawn.h"
 #include "async/Task.h"
 #include "async/ThreadPool.h"
+#include "base/Unicode.h"
 #include "cli/Arguments.h"
 #include "cli/ClipboardHandOff.h"
 #include "cli/Command.h"
 #include "cli/X11Desktop.h"
 #include "insertion/ClipboardTextInsertion.h"
 #include "insertion/UnicodeKeyboardTextInsertion.h"
-#include "platform/Unicode.h"
-#include "platform/linux/AtspiAccessibility.h"
-#include "platform/linux/X11InputTrust.h"
-#include "platform/linux/X11KeyboardEventPoster.h"
-#include "platform/linux/X11Workspace.h"
-#include "platform/linux/XTestTypist.h"
+#include "platform/atspi/AtspiAccessibility.h"
 #include "platform/qt/QtPasteboard.h"
 #include "platform/qt/TerminationSignals.h"
+#include "platform/x11/X11InputTrust.h"
+#include "platform/x11/X11KeyboardEventPoster.h"
+#include "platform/x11/X11Workspace.h"
+#include "platform/x11/XTestTypist.h"
 
 #include <QGuiApplication>
 
@@ -114,7 +114,7 @@ int run(std::span<const std::string> args)
         throw UsageError("--method is unicode-keyboard-events or clipboard-command-v, not \"" + method + "\"");
     }
     const std::string text(std::istreambuf_iterator<char>(std::cin), {});
-    if (!platform::isValidUtf8(text)) throw UsageError("the input is not valid UTF-8");
+    if (!base::isValidUtf8(text)) throw UsageError("the input is not valid UTF-8");
 
     preventSessionBusAutolaunch();
     // Pasting leaves the clipboard to be served after the command returns.

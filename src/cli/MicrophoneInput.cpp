@@ -1,7 +1,7 @@
 #include "cli/MicrophoneInput.h"
 
-#include "platform/linux/PulseAudioEngine.h"
-#include "platform/linux/PulseMicrophoneAuthorization.h"
+#include "platform/pulse/PulseAudioEngine.h"
+#include "platform/pulse/PulseMicrophoneAuthorization.h"
 #include "speech/InputAudioDeviceStore.h"
 
 #include <future>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "async/Executor.h"
+#include "platform/pulse/PulseAudioDevices.h"
+#include "platform/pulse/PulseConnection.h"
 #include "platform/UserDefaults.h"
-#include "platform/linux/PulseAudioDevices.h"
-#include "platform/linux/PulseConnection.h"
 #include "speech/MicrophoneCapture.h"
 
 #include <functional>

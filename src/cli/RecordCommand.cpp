@@ -7,7 +7,7 @@
 #include "cli/Command.h"
 #include "cli/MicrophoneInput.h"
 #include "cli/TerminalLevelMeter.h"
-#include "platform/linux/PlistUserDefaults.h"
+#include "platform/posix/PlistUserDefaults.h"
 #include "platform/recorded/WavFileWriter.h"
 #include "speech/BufferConverter.h"
 #include "speech/MicrophoneCaptureError.h"

@@ -2,10 +2,11 @@
 // file, for the documentation and for review.
 #include "cli/Arguments.h"
 #include "cli/Command.h"
-#include "platform/JsonStringTables.h"
-#include "platform/linux/ResourcesDirectory.h"
-#include "ui/ShellScreenshots.h"
-#include "ui/ViewScreenshots.h"
+#include "cli/ShellScreenshots.h"
+#include "cli/ViewScreenshots.h"
+#include "platform/json/JsonStringTables.h"
+#include "platform/posix/ResourcesDirectory.h"
+#include "ui/SymbolIcon.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -25,8 +26,8 @@ namespace {
 // The settings, filler and onboarding views first, then the shell's.
 std::vector<std::string> viewNames()
 {
-    std::vector<std::string> names = ui::ViewScreenshot::names();
-    for (const auto name : ui::shellScreenshotNames()) names.emplace_back(name);
+    std::vector<std::string> names = ViewScreenshot::names();
+    for (const auto name : shellScreenshotNames()) names.emplace_back(name);
     return names;
 }
 
@@ -43,8 +44,8 @@ void printMessage(QtMsgType type, const QMessageLogContext& context, const QStri
 
 QImage render(const std::string& view, const std::shared_ptr<const platform::StringTables>& strings)
 {
-    if (auto shell = ui::renderShellScreenshot(view, strings)) return *shell;
-    return ui::renderViewScreenshot(view, strings);
+    if (auto shell = renderShellScreenshot(view, strings)) return *shell;
+    return renderViewScreenshot(view, strings);
 }
 
 std::string listOfNames()
@@ -81,6 +82,7 @@ int run(std::span<const std::string> args)
     char name[] = "orvane";
     char* argv[] = {name, nullptr};
     QApplication application(argc, argv);
+    ui::SymbolIcon::setResourcesDirectory(platform::resourcesDirectory());
     const auto strings =
         std::make_shared<const platform::JsonStringTables>(platform::resourcesDirectory() / "strings", locale);
 

@@ -1,7 +1,7 @@
 #include "cli/Arguments.h"
 #include "cli/Command.h"
 #include "hotkey/InputShortcutStorage.h"
-#include "platform/linux/PlistUserDefaults.h"
+#include "platform/posix/PlistUserDefaults.h"
 
 #include <iostream>
 

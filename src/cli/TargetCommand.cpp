@@ -2,8 +2,8 @@
 #include "cli/Arguments.h"
 #include "cli/Command.h"
 #include "pipeline/FrontmostInsertionTarget.h"
-#include "platform/linux/X11WindowList.h"
-#include "platform/linux/X11Workspace.h"
+#include "platform/x11/X11WindowList.h"
+#include "platform/x11/X11Workspace.h"
 
 #include <nlohmann/json.hpp>
 

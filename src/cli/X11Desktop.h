@@ -1,16 +1,16 @@
 #pragma once
 
-#include "platform/linux/InjectedKeyRegistry.h"
-#include "platform/linux/X11ApplicationState.h"
-#include "platform/linux/X11Display.h"
-#include "platform/linux/X11EventTapFactory.h"
-#include "platform/linux/X11KeyboardWatcher.h"
-#include "platform/linux/X11Keymap.h"
 #include "platform/qt/DesktopEventMonitorFactory.h"
 #include "platform/qt/QtApplicationState.h"
 #include "platform/qt/QtLocalKeyboardMonitors.h"
 #include "platform/qt/QtMainExecutor.h"
 #include "platform/qt/X11EventPump.h"
+#include "platform/x11/InjectedKeyRegistry.h"
+#include "platform/x11/X11ApplicationState.h"
+#include "platform/x11/X11Display.h"
+#include "platform/x11/X11EventTapFactory.h"
+#include "platform/x11/X11KeyboardWatcher.h"
+#include "platform/x11/X11Keymap.h"
 
 namespace orvane::cli {
 

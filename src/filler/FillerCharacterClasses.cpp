@@ -1,6 +1,6 @@
 #include "filler/FillerCharacterClasses.h"
 
-#include "platform/Unicode.h"
+#include "base/Unicode.h"
 
 #include <unicode/utf8.h>
 
@@ -61,7 +61,7 @@ bool isSentenceEnd(std::string_view character) noexcept
 
 bool isWhitespaceCharacter(std::string_view character) noexcept
 {
-    return everyScalar(character, platform::isWhiteSpace);
+    return everyScalar(character, base::isWhiteSpace);
 }
 
 bool isAsciiAlphanumeric(std::string_view character) noexcept

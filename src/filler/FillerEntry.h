@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/Uuid.h"
 #include "filler/FillerRemovalMode.h"
-#include "platform/Uuid.h"
 
 #include <string>
 
@@ -10,7 +10,7 @@ namespace orvane::filler {
 // One filler word of the configuration.
 struct FillerEntry {
     // Built-in entries have fixed identifiers; entries the user adds get a random one.
-    platform::Uuid id;
+    base::Uuid id;
     // The word as the user typed it, without surrounding white space.
     std::string text;
     FillerRemovalMode mode = FillerRemovalMode::always;

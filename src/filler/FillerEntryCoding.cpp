@@ -15,7 +15,7 @@ std::optional<FillerEntry> decodeEntry(const nlohmann::json& object)
     if (id == object.end() || text == object.end() || mode == object.end()) return std::nullopt;
     if (!id->is_string() || !text->is_string() || !mode->is_string()) return std::nullopt;
 
-    const auto uuid = platform::Uuid::parse(id->get_ref<const std::string&>());
+    const auto uuid = base::Uuid::parse(id->get_ref<const std::string&>());
     const auto removalMode = fillerRemovalModeFromRawValue(mode->get_ref<const std::string&>());
     if (!uuid || !removalMode) return std::nullopt;
     return FillerEntry{*uuid, text->get<std::string>(), *removalMode};

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/Uuid.h"
 #include "platform/CharacterRange.h"
-#include "platform/Uuid.h"
 
 #include <cstdint>
 #include <string>
@@ -13,7 +13,7 @@ struct FillerOccurrence {
     // 1 for the first occurrence of one search, then 2, 3, ... in text order.
     std::int64_t id = 0;
     // The `id` of the FillerEntry that matched.
-    platform::Uuid entryID;
+    base::Uuid entryID;
     // The characters of `range` exactly as written (not normalized).
     std::string text;
     // What the occurrence covers, in characters of the text it was found in.

@@ -8,7 +8,7 @@ namespace {
 
 FillerEntry entry(const char* id, const char* text, FillerRemovalMode mode)
 {
-    const auto uuid = platform::Uuid::parse(id);
+    const auto uuid = base::Uuid::parse(id);
     if (!uuid) throw std::logic_error(std::string("malformed built-in filler identifier ") + id);
     return {*uuid, text, mode};
 }

@@ -1,9 +1,9 @@
 #include "filler/FillerRemovalSettingsStore.h"
 
+#include "base/Unicode.h"
 #include "filler/FillerRemovalDefaults.h"
 #include "filler/FillerRemovalTextProcessor.h"
 #include "filler/UserDefaultsFillerRemovalConfigurationProvider.h"
-#include "platform/Unicode.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -72,8 +72,8 @@ void FillerRemovalSettingsStore::setEntries(std::vector<FillerEntry> entries)
 
 void FillerRemovalSettingsStore::addEntry(std::string_view text, FillerRemovalMode mode)
 {
-    if (!platform::isValidUtf8(text)) return;
-    const std::string trimmed(platform::trimmingWhitespaceAndNewlines(text));
+    if (!base::isValidUtf8(text)) return;
+    const std::string trimmed(base::trimmingWhitespaceAndNewlines(text));
     if (trimmed.empty()) return;
 
     const std::string word = FillerRemovalTextProcessor::normalizedText(trimmed);
@@ -83,18 +83,18 @@ void FillerRemovalSettingsStore::addEntry(std::string_view text, FillerRemovalMo
     });
     setEntries(entries);
 
-    entries.push_back({platform::Uuid::random(), trimmed, mode});
+    entries.push_back({base::Uuid::random(), trimmed, mode});
     setEntries(std::move(entries));
 }
 
-void FillerRemovalSettingsStore::removeEntry(const platform::Uuid& id)
+void FillerRemovalSettingsStore::removeEntry(const base::Uuid& id)
 {
     std::vector<FillerEntry> entries = entries_.get();
     std::erase_if(entries, [&](const FillerEntry& entry) { return entry.id == id; });
     setEntries(std::move(entries));
 }
 
-void FillerRemovalSettingsStore::updateMode(const platform::Uuid& id, FillerRemovalMode mode)
+void FillerRemovalSettingsStore::updateMode(const base::Uuid& id, FillerRemovalMode mode)
 {
     std::vector<FillerEntry> entries = entries_.get();
     const auto found = std::find_if(entries.begin(), entries.end(), [&](const FillerEntry& e) { return e.id == id; });

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "async/Published.h"
+#include "base/Uuid.h"
 #include "filler/ContextualFillerJudging.h"
 #include "filler/FillerAssistantStatus.h"
 #include "filler/FillerEntry.h"
 #include "filler/FillerRemovalMode.h"
 #include "platform/UserDefaults.h"
-#include "platform/Uuid.h"
 
 #include <functional>
 #include <memory>
@@ -48,9 +48,9 @@ public:
     // «エー» replaces «えー»). Text that is empty once trimmed, or not valid UTF-8, changes nothing.
     void addEntry(std::string_view text, FillerRemovalMode mode);
     // Takes out every entry with `id` and saves.
-    void removeEntry(const platform::Uuid& id);
+    void removeEntry(const base::Uuid& id);
     // Sets the mode of the first entry with `id` and saves; nothing happens when there is none.
-    void updateMode(const platform::Uuid& id, FillerRemovalMode mode);
+    void updateMode(const base::Uuid& id, FillerRemovalMode mode);
     // Puts the built-in list back (and saves); the switch stays as it is.
     void resetEntries();
     // Asks the judge again; the settings view does so each time it is shown.

@@ -1,8 +1,8 @@
 #include "filler/FillerRemovalTextProcessor.h"
 
+#include "base/GraphemeBreaker.h"
+#include "base/Unicode.h"
 #include "filler/FillerCharacterClasses.h"
-#include "platform/GraphemeBreaker.h"
-#include "platform/Unicode.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -26,7 +26,7 @@ constexpr std::string_view longVowelMark = "ー";
 // A text with its character boundaries: character i is bytes [boundaries[i], boundaries[i + 1]).
 class Characters {
 public:
-    explicit Characters(std::string_view text) : text_(text), boundaries_(platform::graphemeBoundaries(text)) {}
+    explicit Characters(std::string_view text) : text_(text), boundaries_(base::graphemeBoundaries(text)) {}
 
     [[nodiscard]] std::size_t count() const noexcept { return boundaries_.size() - 1; }
     [[nodiscard]] std::size_t byteOffset(std::size_t position) const { return boundaries_[position]; }
@@ -126,7 +126,7 @@ std::string contextSnippet(const Characters& characters, CharacterRange range)
 class LazyCharacters {
 public:
     // Walks `text` with `breaker`, which it restarts.
-    LazyCharacters(std::string_view text, platform::GraphemeBreaker& breaker) : text_(text), breaker_(breaker)
+    LazyCharacters(std::string_view text, base::GraphemeBreaker& breaker) : text_(text), breaker_(breaker)
     {
         breaker_.setText(text);
     }
@@ -149,7 +149,7 @@ public:
 
 private:
     std::string_view text_;
-    platform::GraphemeBreaker& breaker_;
+    base::GraphemeBreaker& breaker_;
     std::vector<std::size_t> ends_;
 };
 
@@ -221,7 +221,7 @@ std::vector<FillerOccurrence> FillerRemovalTextProcessor::findOccurrences(std::s
                                                                           FillerRemovalMode mode,
                                                                           const platform::WordTokenizer& tokenizer)
 {
-    if (!platform::isValidUtf8(text)) throw std::invalid_argument("findOccurrences: text is not valid UTF-8");
+    if (!base::isValidUtf8(text)) throw std::invalid_argument("findOccurrences: text is not valid UTF-8");
 
     CharacterKeys keyOf;
     std::vector<Candidate> candidates;
@@ -317,7 +317,7 @@ FillerRemovalResult FillerRemovalTextProcessor::removeOccurrences(std::span<cons
     std::string buffer(text);
     std::size_t gapStart = buffer.size();
     std::size_t gapEnd = buffer.size();
-    platform::GraphemeBreaker breaker;
+    base::GraphemeBreaker breaker;
     FillerRemovalResult result;
     for (auto range = merged.rbegin(); range != merged.rend(); ++range) {
         // Close the gap up to the range, so that the text after it reads on without a break.

@@ -1,9 +1,9 @@
 #include "filler/HybridFillerRemover.h"
 
 #include "async/Timeout.h"
+#include "base/Unicode.h"
 #include "filler/FillerRemovalError.h"
 #include "filler/FillerRemovalTextProcessor.h"
-#include "platform/Unicode.h"
 
 #include <stdexcept>
 #include <utility>
@@ -34,7 +34,7 @@ async::Task<FillerRemovalResult> HybridFillerRemover::remove(
     std::shared_ptr<const platform::WordTokenizer> tokenizer, async::Duration judgmentTimeout, std::string text)
 {
     const FillerRemovalConfiguration configuration = provider->loadConfiguration();
-    if (!configuration.isEnabled || !platform::isValidUtf8(text)) co_return FillerRemovalResult{std::move(text), false, false};
+    if (!configuration.isEnabled || !base::isValidUtf8(text)) co_return FillerRemovalResult{std::move(text), false, false};
 
     const auto fillers =
         FillerRemovalTextProcessor::findOccurrences(text, configuration.entries, FillerRemovalMode::always, *tokenizer);

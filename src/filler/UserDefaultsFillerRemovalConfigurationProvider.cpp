@@ -38,7 +38,7 @@ void UserDefaultsFillerRemovalConfigurationProvider::save(bool isEnabled, std::s
 {
     defaults.set(isEnabledKey, isEnabled);
     if (const auto json = encodeFillerEntries(entries)) {
-        defaults.set(entriesKey, platform::PropertyValue::Data(json->begin(), json->end()));
+        defaults.set(entriesKey, base::PropertyValue::Data(json->begin(), json->end()));
     }
 }
 

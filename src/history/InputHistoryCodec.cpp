@@ -24,7 +24,7 @@ std::optional<InputHistoryEntry> decodeEntry(const nlohmann::json& value)
 
     const auto seconds = createdAt->get<double>();
     if (!std::isfinite(seconds)) return std::nullopt;
-    auto uuid = platform::Uuid::parse(id->get_ref<const std::string&>());
+    auto uuid = base::Uuid::parse(id->get_ref<const std::string&>());
     if (!uuid) return std::nullopt;
     return InputHistoryEntry{*uuid, text->get<std::string>(), SecondsSinceReferenceDate(seconds)};
 }

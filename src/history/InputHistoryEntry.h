@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Uuid.h"
+#include "base/Uuid.h"
 
 #include <chrono>
 #include <string>
@@ -23,7 +23,7 @@ inline constexpr std::chrono::sys_seconds referenceDate{std::chrono::seconds{978
 
 // One transcript of the history.
 struct InputHistoryEntry {
-    platform::Uuid id;
+    base::Uuid id;
     // Exactly as it was recorded.
     std::string text;
     SecondsSinceReferenceDate createdAt{};

@@ -1,6 +1,6 @@
 #include "history/InputHistoryMenu.h"
 
-#include "platform/GraphemeBreaker.h"
+#include "base/GraphemeBreaker.h"
 
 #include <algorithm>
 #include <utility>
@@ -89,7 +89,7 @@ async::Subscription InputHistoryMenu::observeChanges(std::function<void()> chang
     return store_.observeEntries([changed = std::move(changed)](const InputHistoryStore::Entries&) { changed(); });
 }
 
-void InputHistoryMenu::copy(const platform::Uuid& id)
+void InputHistoryMenu::copy(const base::Uuid& id)
 {
     const auto& entries = store_.entries();
     const auto found = std::find_if(entries.begin(), entries.end(), [&](const auto& entry) { return entry.id == id; });
@@ -101,7 +101,7 @@ void InputHistoryMenu::copy(const platform::Uuid& id)
 std::string InputHistoryMenu::menuTitle(std::string_view text)
 {
     std::string oneLine = replacingNewlinesWithSpaces(text);
-    platform::GraphemeBreaker breaker;
+    base::GraphemeBreaker breaker;
     breaker.setText(oneLine);
     // Only the first clusters matter: walk one past the limit to learn whether there are more.
     std::size_t cut = 0;

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "async/Published.h"
+#include "base/Uuid.h"
 #include "history/InputHistoryStore.h"
 #include "platform/Pasteboard.h"
 #include "platform/StringTables.h"
-#include "platform/Uuid.h"
 
 #include <cstddef>
 #include <functional>
@@ -30,7 +30,7 @@ struct InputHistoryMenuItem {
     std::string toolTip;
     bool isEnabled = true;
     // The entry shown, for `entry`.
-    std::optional<platform::Uuid> entryID;
+    std::optional<base::Uuid> entryID;
 
     friend bool operator==(const InputHistoryMenuItem&, const InputHistoryMenuItem&) = default;
 };
@@ -63,7 +63,7 @@ public:
     [[nodiscard]] static std::string menuTitle(std::string_view text);
 
 private:
-    void copy(const platform::Uuid& id);
+    void copy(const base::Uuid& id);
 
     InputHistoryStore& store_;
     const platform::StringTables& strings_;

@@ -37,7 +37,7 @@ void InputHistoryStore::record(const std::string& text)
     if (text.empty()) return;
     Entries next;
     next.reserve(maximumEntries);
-    next.push_back({platform::Uuid::random(), text, secondsSinceReferenceDate(clock_.now())});
+    next.push_back({base::Uuid::random(), text, secondsSinceReferenceDate(clock_.now())});
     const auto& current = entries_.get();
     for (std::size_t i = 0; i < current.size() && next.size() < maximumEntries; ++i) next.push_back(current[i]);
     entries_.set(std::move(next));

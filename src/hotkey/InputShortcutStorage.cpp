@@ -65,7 +65,7 @@ InputShortcut loadStoredShortcut(const platform::UserDefaults& defaults)
 void storeShortcut(platform::UserDefaults& defaults, const InputShortcut& shortcut)
 {
     const std::string json = shortcutJson(shortcut);
-    defaults.set(inputShortcutDefaultsKey, platform::PropertyValue::Data(json.begin(), json.end()));
+    defaults.set(inputShortcutDefaultsKey, base::PropertyValue::Data(json.begin(), json.end()));
 }
 
 } // namespace orvane::hotkey

@@ -2,9 +2,9 @@
 
 #include "async/RunOn.h"
 #include "async/Sleep.h"
-#include "platform/GraphemeBreaker.h"
+#include "base/GraphemeBreaker.h"
+#include "base/Unicode.h"
 #include "platform/KeyboardEvent.h"
-#include "platform/Unicode.h"
 #include "speech/TextInsertionError.h"
 
 #include <stdexcept>
@@ -72,18 +72,18 @@ std::vector<std::string> UnicodeKeyboardTextInsertion::chunks(std::string_view t
 {
     if (limit < 2) throw std::invalid_argument("UnicodeKeyboardTextInsertion::chunks: the limit is below 2");
     ChunkBuilder builder(limit);
-    const std::vector<std::size_t> boundaries = platform::graphemeBoundaries(text);
+    const std::vector<std::size_t> boundaries = base::graphemeBoundaries(text);
     for (std::size_t i = 1; i < boundaries.size(); ++i) {
         const std::string_view character = text.substr(boundaries[i - 1], boundaries[i] - boundaries[i - 1]);
-        const std::size_t length = platform::utf16Length(character);
+        const std::size_t length = base::utf16Length(character);
         if (length <= limit) {
             builder.append(character, length);
             continue;
         }
         // Too long for any chunk: cut it between its code points, in chunks of its own.
         builder.close();
-        for (const std::string_view codePoint : platform::splitCodePoints(character))
-            builder.append(codePoint, platform::utf16Length(codePoint));
+        for (const std::string_view codePoint : base::splitCodePoints(character))
+            builder.append(codePoint, base::utf16Length(codePoint));
         builder.close();
     }
     return builder.finish();
@@ -116,7 +116,7 @@ async::Task<void> UnicodeKeyboardTextInsertion::typeText(std::string text)
         auto keyDown = source->createKeyboardEvent(virtualKeyCode, true);
         auto keyUp = source->createKeyboardEvent(virtualKeyCode, false);
         if (!keyDown || !keyUp) fail(speech::TextInsertionError::eventCreationFailed);
-        keyDown->unicodeString = platform::toUtf16(part);
+        keyDown->unicodeString = base::toUtf16(part);
         keyUp->unicodeString = keyDown->unicodeString;
 
         // Asked afresh for every chunk, so that each goes to the application in front now.

@@ -1,9 +1,9 @@
 #include "pipeline/StreamingInputSession.h"
 
 #include "async/Sleep.h"
+#include "base/GraphemeBreaker.h"
+#include "base/Unicode.h"
 #include "pipeline/FrontmostInsertionTarget.h"
-#include "platform/GraphemeBreaker.h"
-#include "platform/Unicode.h"
 
 #include <algorithm>
 #include <optional>
@@ -19,13 +19,13 @@ namespace {
 // The first and the last character (grapheme cluster) of `text`; empty for an empty text.
 std::string_view firstCharacter(std::string_view text)
 {
-    return platform::graphemeAt(text, 0).value_or(std::string_view{});
+    return base::graphemeAt(text, 0).value_or(std::string_view{});
 }
 
 std::string_view lastCharacter(std::string_view text)
 {
     if (text.empty()) return {};
-    const std::vector<std::size_t> boundaries = platform::graphemeBoundaries(text);
+    const std::vector<std::size_t> boundaries = base::graphemeBoundaries(text);
     return text.substr(boundaries[boundaries.size() - 2]);
 }
 
@@ -33,8 +33,8 @@ std::string_view lastCharacter(std::string_view text)
 // combining mark still separates words; CR LF is one character).
 bool isWhitespace(std::string_view character)
 {
-    const auto codePoint = platform::firstCodePoint(character);
-    return codePoint && platform::isWhiteSpace(*codePoint);
+    const auto codePoint = base::firstCodePoint(character);
+    return codePoint && base::isWhiteSpace(*codePoint);
 }
 
 bool isAsciiLetterOrDigit(char c)
@@ -54,7 +54,7 @@ bool isAsciiAlphanumeric(std::string_view character)
 bool beginsWithCharacters(std::string_view text, std::string_view prefix)
 {
     if (!text.starts_with(prefix)) return false;
-    const std::vector<std::size_t> boundaries = platform::graphemeBoundaries(text);
+    const std::vector<std::size_t> boundaries = base::graphemeBoundaries(text);
     return std::binary_search(boundaries.begin(), boundaries.end(), prefix.size());
 }
 
@@ -183,7 +183,7 @@ StreamingInputSession::JoinedPiece StreamingInputSession::join(const TranscriptP
 async::Task<void> StreamingInputSession::receive(std::string finalizedText)
 {
     refreshTargetState();
-    if (platform::graphemeCount(finalizedText) <= platform::graphemeCount(processedFinalizedText_)) co_return;
+    if (base::graphemeCount(finalizedText) <= base::graphemeCount(processedFinalizedText_)) co_return;
     if (!beginsWithCharacters(finalizedText, processedFinalizedText_)) {
         // The recogniser revised text that was already typed: what follows cannot be placed
         // after it, so the rest goes to the pasteboard. The consumed text stays as it was.

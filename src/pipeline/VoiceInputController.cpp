@@ -1,9 +1,9 @@
 #include "pipeline/VoiceInputController.h"
 
 #include "async/Sleep.h"
+#include "base/Unicode.h"
 #include "pipeline/ErrorMessageKey.h"
 #include "pipeline/VoiceInputError.h"
-#include "platform/Unicode.h"
 
 #include <chrono>
 #include <stdexcept>
@@ -142,7 +142,7 @@ void VoiceInputController::reset()
 void VoiceInputController::recordStreamingTranscript(const StreamingSession& session)
 {
     const std::string processed = session.processedTranscript();
-    const std::string_view trimmed = platform::trimmingWhitespaceAndNewlines(processed);
+    const std::string_view trimmed = base::trimmingWhitespaceAndNewlines(processed);
     if (!trimmed.empty()) inputHistory_->record(std::string(trimmed));
 }
 
@@ -198,7 +198,7 @@ async::Task<void> VoiceInputController::transcribeAndInsert(WeakController weakS
     const bool cancelled = co_await async::isCancelled();
     if (!lockIfCurrent(weakSelf, dictation, cancelled)) co_return;
 
-    std::string trimmed(platform::trimmingWhitespaceAndNewlines(text));
+    std::string trimmed(base::trimmingWhitespaceAndNewlines(text));
     if (trimmed.empty()) fail(VoiceInputError::emptyTranscript);
 
     if (dictation.timing == InputTiming::batch)

@@ -1,6 +1,6 @@
 #include "platform/UserDefaults.h"
 
-#include "platform/Unicode.h"
+#include "base/Unicode.h"
 
 #include <array>
 #include <charconv>
@@ -26,7 +26,7 @@ bool skipSign(std::string_view& text)
 // NSString.boolValue.
 bool stringAsBoolean(std::string_view text)
 {
-    text = trimmingWhitespaceAndNewlines(text);
+    text = base::trimmingWhitespaceAndNewlines(text);
     if (text.empty()) return false;
     const char first = text.front();
     if (first == 'Y' || first == 'y' || first == 'T' || first == 't') return true;
@@ -38,7 +38,7 @@ bool stringAsBoolean(std::string_view text)
 // NSString.integerValue: the leading decimal integer, saturated at the 64-bit range.
 std::int64_t stringAsInteger(std::string_view text)
 {
-    text = trimmingWhitespaceAndNewlines(text);
+    text = base::trimmingWhitespaceAndNewlines(text);
     const bool negative = skipSign(text);
     // Accumulate toward the sign's end of the range so that INT64_MIN is reachable.
     std::int64_t value = 0;
@@ -61,7 +61,7 @@ std::int64_t stringAsInteger(std::string_view text)
 // NSString.doubleValue: the leading decimal number; HUGE_VAL on overflow, 0 on underflow.
 double stringAsDouble(std::string_view text)
 {
-    text = trimmingWhitespaceAndNewlines(text);
+    text = base::trimmingWhitespaceAndNewlines(text);
     const bool negative = skipSign(text);
     // from_chars would also take "inf" and "nan", which are no decimal numbers.
     if (text.empty() || (!isDigit(text.front()) && text.front() != '.')) return 0;
@@ -98,7 +98,7 @@ std::string realAsString(double value)
 
 bool isPropertyListText(std::string_view text)
 {
-    return text.find('\0') == std::string_view::npos && isValidUtf8(text);
+    return text.find('\0') == std::string_view::npos && base::isValidUtf8(text);
 }
 
 void validateText(std::string_view text, const char* what)
@@ -109,13 +109,13 @@ void validateText(std::string_view text, const char* what)
     }
 }
 
-void validateValue(const PropertyValue& value)
+void validateValue(const base::PropertyValue& value)
 {
     if (const auto* text = value.get<std::string>()) {
         validateText(*text, "a string value");
-    } else if (const auto* array = value.get<PropertyValue::Array>()) {
+    } else if (const auto* array = value.get<base::PropertyValue::Array>()) {
         for (const auto& element : *array) validateValue(element);
-    } else if (const auto* dictionary = value.get<PropertyValue::Dictionary>()) {
+    } else if (const auto* dictionary = value.get<base::PropertyValue::Dictionary>()) {
         for (const auto& [key, element] : *dictionary) {
             validateText(key, "a dictionary key");
             validateValue(element);
@@ -169,30 +169,30 @@ std::optional<std::string> UserDefaults::string(std::string_view key) const
     return std::nullopt;
 }
 
-std::optional<PropertyValue::Data> UserDefaults::data(std::string_view key) const
+std::optional<base::PropertyValue::Data> UserDefaults::data(std::string_view key) const
 {
     auto value = load(key);
-    if (auto* data = value ? value->get<PropertyValue::Data>() : nullptr) return std::move(*data);
+    if (auto* data = value ? value->get<base::PropertyValue::Data>() : nullptr) return std::move(*data);
     return std::nullopt;
 }
 
-std::optional<PropertyValue::Array> UserDefaults::array(std::string_view key) const
+std::optional<base::PropertyValue::Array> UserDefaults::array(std::string_view key) const
 {
     auto value = load(key);
-    if (auto* array = value ? value->get<PropertyValue::Array>() : nullptr) return std::move(*array);
+    if (auto* array = value ? value->get<base::PropertyValue::Array>() : nullptr) return std::move(*array);
     return std::nullopt;
 }
 
-std::optional<PropertyValue::Dictionary> UserDefaults::dictionary(std::string_view key) const
+std::optional<base::PropertyValue::Dictionary> UserDefaults::dictionary(std::string_view key) const
 {
     auto value = load(key);
-    if (auto* dictionary = value ? value->get<PropertyValue::Dictionary>() : nullptr) {
+    if (auto* dictionary = value ? value->get<base::PropertyValue::Dictionary>() : nullptr) {
         return std::move(*dictionary);
     }
     return std::nullopt;
 }
 
-void UserDefaults::set(std::string_view key, PropertyValue value)
+void UserDefaults::set(std::string_view key, base::PropertyValue value)
 {
     validateText(key, "the key");
     validateValue(value);

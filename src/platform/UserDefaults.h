@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/PropertyValue.h"
+#include "base/PropertyValue.h"
 
 #include <cstdint>
 #include <optional>
@@ -39,25 +39,25 @@ public:
     virtual ~UserDefaults() = default;
 
     // The stored value as it is, or nullopt when nothing is stored under `key`.
-    [[nodiscard]] std::optional<PropertyValue> object(std::string_view key) const { return load(key); }
+    [[nodiscard]] std::optional<base::PropertyValue> object(std::string_view key) const { return load(key); }
 
     [[nodiscard]] bool boolean(std::string_view key) const;
     [[nodiscard]] std::int64_t integer(std::string_view key) const;
     [[nodiscard]] double doubleValue(std::string_view key) const;
     [[nodiscard]] std::optional<std::string> string(std::string_view key) const;
-    [[nodiscard]] std::optional<PropertyValue::Data> data(std::string_view key) const;
-    [[nodiscard]] std::optional<PropertyValue::Array> array(std::string_view key) const;
-    [[nodiscard]] std::optional<PropertyValue::Dictionary> dictionary(std::string_view key) const;
+    [[nodiscard]] std::optional<base::PropertyValue::Data> data(std::string_view key) const;
+    [[nodiscard]] std::optional<base::PropertyValue::Array> array(std::string_view key) const;
+    [[nodiscard]] std::optional<base::PropertyValue::Dictionary> dictionary(std::string_view key) const;
 
     // Every key with its value.
-    [[nodiscard]] virtual PropertyValue::Dictionary dictionaryRepresentation() const = 0;
+    [[nodiscard]] virtual base::PropertyValue::Dictionary dictionaryRepresentation() const = 0;
 
     // Stores `value` under `key`, replacing what was there; PropertyValue converts from bool,
     // integers, double, text, Data, Array and Dictionary, so `set("a.flag", true)` works.
     // Keys and every string inside `value` (dictionary keys included) must be valid UTF-8 without
     // NUL characters, as property lists require; otherwise std::invalid_argument is thrown and
     // nothing changes.
-    void set(std::string_view key, PropertyValue value);
+    void set(std::string_view key, base::PropertyValue value);
     void remove(std::string_view key);
 
     // The change is visible to this process at once. A store kept in storage writes it through
@@ -71,9 +71,9 @@ protected:
     UserDefaults(const UserDefaults&) = delete;
     UserDefaults& operator=(const UserDefaults&) = delete;
 
-    [[nodiscard]] virtual std::optional<PropertyValue> load(std::string_view key) const = 0;
+    [[nodiscard]] virtual std::optional<base::PropertyValue> load(std::string_view key) const = 0;
     // `value` is nullopt to remove the key. Keys and strings are already validated.
-    virtual void store(std::string_view key, std::optional<PropertyValue> value) = 0;
+    virtual void store(std::string_view key, std::optional<base::PropertyValue> value) = 0;
 };
 
 } // namespace orvane::platform

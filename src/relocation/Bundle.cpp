@@ -1,7 +1,7 @@
 #include "relocation/Bundle.h"
 
-#include "platform/Unicode.h"
-#include "platform/PropertyListCodec.h"
+#include "base/PropertyListCodec.h"
+#include "base/Unicode.h"
 #include "relocation/Locations.h"
 
 #include <algorithm>
@@ -17,17 +17,17 @@ namespace {
 // Information dictionaries are a few kilobytes; anything far larger is not one.
 constexpr std::uintmax_t maximumInfoSize = 16 * 1024 * 1024;
 
-platform::PropertyValue::Dictionary readInfoDictionary(const std::filesystem::path& file)
+base::PropertyValue::Dictionary readInfoDictionary(const std::filesystem::path& file)
 {
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(file, error);
     if (error || size > maximumInfoSize) return {};
     std::ifstream stream(file, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-    auto value = platform::parsePropertyList(bytes);
+    auto value = base::parsePropertyList(bytes);
     if (!value) return {};
-    auto* dictionary = value->get<platform::PropertyValue::Dictionary>();
-    return dictionary != nullptr ? std::move(*dictionary) : platform::PropertyValue::Dictionary{};
+    auto* dictionary = value->get<base::PropertyValue::Dictionary>();
+    return dictionary != nullptr ? std::move(*dictionary) : base::PropertyValue::Dictionary{};
 }
 
 // A whole base-10 integer with an optional sign, as Swift's Int(String) reads it.
@@ -52,7 +52,7 @@ std::optional<Bundle> Bundle::at(const std::filesystem::path& url)
     return Bundle(url, readInfoDictionary(url / "Contents" / "Info.plist"));
 }
 
-Bundle::Bundle(std::filesystem::path url, platform::PropertyValue::Dictionary infoDictionary)
+Bundle::Bundle(std::filesystem::path url, base::PropertyValue::Dictionary infoDictionary)
     : url_(std::move(url)), info_(std::move(infoDictionary))
 {
 }
@@ -89,7 +89,7 @@ std::int64_t bundleVersion(const Bundle& bundle)
 
 std::string targetBundleName(const std::optional<std::string>& bundleName, const std::filesystem::path& source)
 {
-    std::string name(platform::trimmingWhitespaceAndNewlines(bundleName.value_or("")));
+    std::string name(base::trimmingWhitespaceAndNewlines(bundleName.value_or("")));
     if (name.empty()) name = std::filesystem::path(lastPathComponent(source)).stem().string();
     std::replace(name.begin(), name.end(), '/', '-');
     std::replace(name.begin(), name.end(), ':', '-');

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/PropertyValue.h"
+#include "base/PropertyValue.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -17,10 +17,10 @@ public:
     // information dictionary is a bundle with an empty one (and so without an identifier).
     [[nodiscard]] static std::optional<Bundle> at(const std::filesystem::path& url);
 
-    Bundle(std::filesystem::path url, platform::PropertyValue::Dictionary infoDictionary);
+    Bundle(std::filesystem::path url, base::PropertyValue::Dictionary infoDictionary);
 
     [[nodiscard]] const std::filesystem::path& url() const noexcept { return url_; }
-    [[nodiscard]] const platform::PropertyValue::Dictionary& infoDictionary() const noexcept { return info_; }
+    [[nodiscard]] const base::PropertyValue::Dictionary& infoDictionary() const noexcept { return info_; }
 
     // The information value under `key` when it is text.
     [[nodiscard]] std::optional<std::string> infoText(std::string_view key) const;
@@ -31,7 +31,7 @@ public:
 
 private:
     std::filesystem::path url_;
-    platform::PropertyValue::Dictionary info_;
+    base::PropertyValue::Dictionary info_;
 };
 
 // True when a bundle is at `url` and its identifier is `identifier`.

@@ -1,6 +1,6 @@
 #include "relocation/DiskImages.h"
 
-#include "platform/PropertyListCodec.h"
+#include "base/PropertyListCodec.h"
 #include "relocation/RunProcess.h"
 
 #include <algorithm>
@@ -9,7 +9,7 @@ namespace orvane::relocation {
 
 namespace {
 
-using platform::PropertyValue;
+using base::PropertyValue;
 
 const PropertyValue::Array* arrayIn(const PropertyValue& value, std::string_view key)
 {
@@ -32,7 +32,7 @@ const std::string* textIn(const PropertyValue& value, std::string_view key)
 std::vector<std::string> diskImageMountPoints(std::string_view propertyList)
 {
     std::vector<std::string> mountPoints;
-    const auto root = platform::parsePropertyList(propertyList);
+    const auto root = base::parsePropertyList(propertyList);
     if (!root) return mountPoints;
     const auto* images = arrayIn(*root, "images");
     if (images == nullptr) return mountPoints;

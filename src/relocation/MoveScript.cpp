@@ -44,7 +44,7 @@ std::string shellQuoted(std::string_view text)
 }
 
 std::string makeMoveScript(const MoveScriptParameters& parameters, const MoveToApplicationsTools& tools,
-                           const std::function<platform::Uuid()>& newUuid)
+                           const std::function<base::Uuid()>& newUuid)
 {
     const std::filesystem::path trash = parameters.homeDirectory / trashFolderName;
     const std::filesystem::path staging =

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Uuid.h"
+#include "base/Uuid.h"
 #include "relocation/RelocationEnvironment.h"
 
 #include <cstdint>
@@ -47,7 +47,7 @@ struct MoveScriptParameters {
 // Any failing step ends it with a non-zero status and removes the staging folder. Paths are
 // quoted with shellQuoted. `newUuid` names the staging folder and each trashed copy.
 [[nodiscard]] std::string makeMoveScript(const MoveScriptParameters& parameters, const MoveToApplicationsTools& tools,
-                                         const std::function<platform::Uuid()>& newUuid = platform::Uuid::random);
+                                         const std::function<base::Uuid()>& newUuid = base::Uuid::random);
 
 // The script-runner program that runs its first argument as a shell script with administrator
 // rights.

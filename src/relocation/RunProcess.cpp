@@ -1,7 +1,7 @@
 #include "relocation/RunProcess.h"
 
-#include "platform/Unicode.h"
-#include "platform/Uuid.h"
+#include "base/Unicode.h"
+#include "base/Uuid.h"
 #include "relocation/MoveToApplicationsShellError.h"
 
 #include <cerrno>
@@ -17,7 +17,7 @@ namespace {
 class OutputFile {
 public:
     OutputFile(const std::filesystem::path& folder, std::string_view prefix)
-        : path_(folder / (std::string(prefix) + platform::Uuid::random().uuidString()))
+        : path_(folder / (std::string(prefix) + base::Uuid::random().uuidString()))
     {
         // "x": fail when anything, even a dangling link, is already there.
         file_ = std::fopen(path_.c_str(), "w+x");
@@ -74,7 +74,7 @@ ProcessOutput runProcess(platform::ProcessRunner& runner, const std::filesystem:
     const int status = runner.run(executable, arguments, standardOutput.get(), standardError.get());
     std::string errorText = standardError.contents();
     if (status != 0) {
-        if (!platform::isValidUtf8(errorText)) errorText.clear();
+        if (!base::isValidUtf8(errorText)) errorText.clear();
         throw MoveToApplicationsShellError(status, std::move(errorText));
     }
     return {standardOutput.contents(), std::move(errorText)};

@@ -1,7 +1,7 @@
 #include "ui/FillerSettingsView.h"
 
+#include "base/Unicode.h"
 #include "filler/FillerRemovalMode.h"
-#include "platform/Unicode.h"
 #include "ui/Divider.h"
 #include "ui/Labels.h"
 #include "ui/Localized.h"
@@ -47,7 +47,7 @@ int indexOf(filler::FillerRemovalMode mode)
 }
 
 // The mode the store holds for `id`: that of the first entry with it, `always` when none has.
-filler::FillerRemovalMode storedMode(const std::vector<filler::FillerEntry>& entries, const platform::Uuid& id)
+filler::FillerRemovalMode storedMode(const std::vector<filler::FillerEntry>& entries, const base::Uuid& id)
 {
     const auto found = std::find_if(entries.begin(), entries.end(), [&](const auto& entry) { return entry.id == id; });
     return found == entries.end() ? filler::FillerRemovalMode::always : found->mode;
@@ -248,7 +248,7 @@ void FillerSettingsView::rebuildRows()
 void FillerSettingsView::updateAddButton()
 {
     const std::string text = newText_->text().toStdString();
-    add_->setEnabled(!platform::trimmingWhitespaceAndNewlines(text).empty());
+    add_->setEnabled(!base::trimmingWhitespaceAndNewlines(text).empty());
 }
 
 void FillerSettingsView::addEntry()

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "async/Published.h"
+#include "base/Uuid.h"
 #include "filler/FillerEntry.h"
 #include "filler/FillerRemovalSettingsStore.h"
 #include "platform/StringTables.h"
-#include "platform/Uuid.h"
 
 #include <QWidget>
 
@@ -32,7 +32,7 @@ class FillerSettingsView final : public QWidget {
 public:
     // One word of the list, as shown.
     struct EntryRow {
-        platform::Uuid id;
+        base::Uuid id;
         QWidget* row;
         QLabel* text;
         QComboBox* mode;

@@ -1,11 +1,12 @@
 #include "ui/OnboardingView.h"
 
-#include "async/Sleep.h"
-#include "platform/Unicode.h"
-#include "ui/ClickableRow.h"
+#include "app/OnboardingStepGate.h"
+#include "async/Spawn.h"
+#include "speech/SpeechModelStatus.h"
 #include "ui/Divider.h"
 #include "ui/Labels.h"
 #include "ui/Localized.h"
+#include "ui/MicrophoneList.h"
 #include "ui/OnboardingPermissionRow.h"
 #include "ui/OnboardingProgressBar.h"
 #include "ui/PlainButton.h"
@@ -25,14 +26,12 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <system_error>
 
 namespace orvane::ui {
 
 namespace {
 
 using app::OnboardingStep;
-using app::PermissionState;
 using speech::SpeechModelStatus;
 
 // What the header shows for a step.
@@ -84,6 +83,25 @@ constexpr int completionMaximumWidth = 430;
 constexpr int skipMargin = 18;
 constexpr int tryEditorMinimumHeight = 150;
 
+// The microphones as lines of a list with dividers between them, the chosen one with a
+// checkmark.
+MicrophoneList::Style microphoneListStyle()
+{
+    return {
+        .rowSpacing = 0,
+        .dividers = true,
+        .rowMargins = QMargins(14, 12, 14, 12),
+        .markSpacing = 10,
+        .markFrame = QSize(18, theme::symbolSide(12)),
+        .markSide = theme::symbolSide(12),
+        .nameFont = theme::font(theme::TextStyle::body),
+        .chosenMark = "checkmark",
+        .showsUnchosenMark = false,
+        .emptyFont = theme::font(theme::TextStyle::body),
+        .emptyMargins = QMargins(24, 24, 24, 24),
+    };
+}
+
 QVBoxLayout* bareVBox(QWidget* owner, int spacing)
 {
     auto* layout = new QVBoxLayout(owner);
@@ -119,7 +137,7 @@ void addCentred(QVBoxLayout& layout, QWidget* widget)
 OnboardingView::OnboardingView(app::AppModel& model, app::OnboardingFlowModel& flow, std::function<void()> finish,
                                const platform::StringTables& strings, async::Executor& mainExecutor, QWidget* parent)
     : QWidget(parent), model_(model), flow_(flow), finish_(std::move(finish)), strings_(strings),
-      mainExecutor_(mainExecutor), shownStep_(flow.currentStep())
+      mainExecutor_(mainExecutor), shownStep_(flow.currentStep()), statusRefresh_(model.weak_from_this(), mainExecutor)
 {
     auto* layout = bareVBox(this, 0);
     layout->addWidget(makeHeader());
@@ -138,7 +156,6 @@ OnboardingView::OnboardingView(app::AppModel& model, app::OnboardingFlowModel& f
     connect(skip_, &QAbstractButton::clicked, this, [this] { flow_.skipToEnd(); });
 
     auto& permissions = model_.permissions();
-    auto& devices = model_.microphoneStore();
     subscriptions_.push_back(flow_.observeStepIndex([this](const std::size_t&) { stepChanged(); }));
     subscriptions_.push_back(flow_.observeTryItText([this](const std::string&) {
         showTryItText();
@@ -148,12 +165,9 @@ OnboardingView::OnboardingView(app::AppModel& model, app::OnboardingFlowModel& f
     subscriptions_.push_back(permissions.observeAccessibility([this](const auto&) { showPermissions(); }));
     subscriptions_.push_back(model_.observeSpeechModelStatus([this](const auto&) { showModelStatus(); }));
     subscriptions_.push_back(model_.observeIsSpeechModelBusy([this](const bool&) { showModelStatus(); }));
-    subscriptions_.push_back(devices.devices().observe([this](const auto&) { rebuildDevices(); }));
-    subscriptions_.push_back(devices.selectedDeviceUID().observe([this](const auto&) { showSelectedDevice(); }));
     subscriptions_.push_back(model_.shortcutCapture().observeIsCapturing([this](const bool&) { showShortcut(); }));
     subscriptions_.push_back(model_.observeShortcut([this](const auto&) { showShortcut(); }));
 
-    rebuildDevices();
     applyColors();
     showPermissions();
     showModelStatus();
@@ -162,32 +176,7 @@ OnboardingView::OnboardingView(app::AppModel& model, app::OnboardingFlowModel& f
     showStep();
 }
 
-OnboardingView::~OnboardingView()
-{
-    refresh_.cancel();
-}
-
-bool OnboardingView::canContinue(OnboardingStep step, PermissionState microphone, PermissionState accessibility,
-                                 SpeechModelStatus modelStatus, std::string_view tryItText)
-{
-    switch (step) {
-    case OnboardingStep::permissions:
-        return microphone == PermissionState::authorized && accessibility == PermissionState::authorized;
-    case OnboardingStep::speechModel: return modelStatus == SpeechModelStatus::installed;
-    case OnboardingStep::tryIt: return !platform::trimmingWhitespaceAndNewlines(tryItText).empty();
-    case OnboardingStep::welcome:
-    case OnboardingStep::microphone:
-    case OnboardingStep::shortcut:
-    case OnboardingStep::completion: return true;
-    }
-    return true;
-}
-
-bool OnboardingView::canContinue() const
-{
-    return canContinue(flow_.currentStep(), model_.permissions().microphone(), model_.permissions().accessibility(),
-                       model_.speechModelStatus(), flow_.tryItText());
-}
+OnboardingView::~OnboardingView() = default;
 
 QWidget& OnboardingView::currentContent() const
 {
@@ -285,13 +274,9 @@ QWidget* OnboardingView::makeMicrophone()
 {
     QVBoxLayout* column = nullptr;
     QWidget* page = columnPage(column);
-    microphoneEmpty_ =
-        makeWrappingLabel(localized(strings_, "onboarding.microphone.empty"), theme::font(theme::TextStyle::body));
-    microphoneEmpty_->setContentsMargins(24, 24, 24, 24);
-    column->addWidget(microphoneEmpty_);
-    auto* list = new QWidget;
-    devicesLayout_ = bareVBox(list, 0);
-    column->addWidget(list);
+    microphones_ = new MicrophoneList(model_.microphoneStore(), localized(strings_, "onboarding.microphone.empty"),
+                                      microphoneListStyle());
+    column->addWidget(microphones_);
     column->addWidget(new Divider);
     column->addSpacing(16);
     microphoneRefresh_ = new QPushButton(localized(strings_, "onboarding.microphone.refresh"));
@@ -473,57 +458,9 @@ void OnboardingView::showStep()
 
 void OnboardingView::showGate()
 {
-    main_->setEnabled(canContinue());
-}
-
-void OnboardingView::rebuildDevices()
-{
-    // A row's own click never changes the list, so the old rows can go at once.
-    for (const DeviceRow& row : devices_) delete row.button;
-    for (QWidget* divider : deviceDividers_) delete divider;
-    devices_.clear();
-    deviceDividers_.clear();
-
-    const auto& list = model_.microphoneStore().devices().get();
-    QWidget* parent = devicesLayout_->parentWidget();
-    for (std::size_t index = 0; index < list.size(); ++index) {
-        const speech::InputAudioDevice& device = list[index];
-        auto* button = new ClickableRow(parent);
-        auto* line = new QHBoxLayout(button);
-        line->setContentsMargins(14, 12, 14, 12);
-        line->setSpacing(10);
-        auto* mark = new SymbolView(QSize(18, theme::symbolSide(12)), theme::symbolSide(12), button);
-        QLabel* name = makeLabel(toQString(device.name), theme::font(theme::TextStyle::body), button);
-        line->addWidget(mark);
-        line->addWidget(name);
-        line->addStretch(1);
-        ClickableRow::passClicksThrough(*mark);
-        ClickableRow::passClicksThrough(*name);
-        button->setAccessibleName(name->text());
-        connect(button, &QAbstractButton::clicked, this,
-                [this, uid = device.uid] { model_.microphoneStore().selectDevice(uid); });
-        devicesLayout_->addWidget(button);
-        devices_.push_back({device.uid, button, mark, name});
-        if (index + 1 < list.size()) {
-            auto* divider = new Divider(parent);
-            devicesLayout_->addWidget(divider);
-            deviceDividers_.push_back(divider);
-        }
-    }
-    parent->setHidden(list.empty());
-    microphoneEmpty_->setHidden(!list.empty());
-    showSelectedDevice();
-}
-
-void OnboardingView::showSelectedDevice()
-{
-    const auto& selected = model_.microphoneStore().selectedDeviceUID().get();
-    for (const DeviceRow& row : devices_) {
-        const bool chosen = selected.has_value() && *selected == row.uid;
-        // An unchosen device keeps the room of the mark, drawn invisible.
-        row.mark->setSymbol(chosen ? "checkmark" : "circle",
-                            chosen ? theme::accent(palette()) : QColor(Qt::transparent));
-    }
+    const auto& permissions = model_.permissions();
+    main_->setEnabled(app::canContinue(flow_.currentStep(), permissions.microphone(), permissions.accessibility(),
+                                       model_.speechModelStatus(), flow_.tryItText()));
 }
 
 void OnboardingView::showPermissions()
@@ -580,7 +517,7 @@ void OnboardingView::showTryItText()
 void OnboardingView::applyColors()
 {
     const QColor secondary = theme::secondary(palette());
-    for (QLabel* label : {subtitle_, progressText_, microphoneEmpty_, modelDescription_, modelStatus_, tryInstruction_})
+    for (QLabel* label : {subtitle_, progressText_, modelDescription_, modelStatus_, tryInstruction_})
         setTextColor(*label, secondary);
     back_->setTextColor(theme::primary(palette()));
     skip_->setTextColor(theme::accent(palette()));
@@ -593,7 +530,6 @@ void OnboardingView::changeEvent(QEvent* event)
     if (event->type() == QEvent::PaletteChange) {
         applyColors();
         showStep();
-        showSelectedDevice();
         showModelStatus();
     }
     QWidget::changeEvent(event);
@@ -603,16 +539,14 @@ void OnboardingView::changeEvent(QEvent* event)
 
 void OnboardingView::showEvent(QShowEvent* event)
 {
-    // A refresh cancelled by a hide that has not ended yet is replaced, not relied on.
-    if (!refresh_ || refresh_.isDone() || refresh_.isCancelled())
-        refresh_ = async::spawn(mainExecutor_, refreshPeriodically(model_.weak_from_this()));
+    statusRefresh_.start();
     placeSkipButton();
     QWidget::showEvent(event);
 }
 
 void OnboardingView::hideEvent(QHideEvent* event)
 {
-    refresh_.cancel();
+    statusRefresh_.stop();
     QWidget::hideEvent(event);
 }
 
@@ -627,24 +561,6 @@ void OnboardingView::placeSkipButton()
     skip_->adjustSize();
     skip_->move(width() - skipMargin - skip_->width(), skipMargin);
     skip_->raise();
-}
-
-async::Task<void> OnboardingView::refreshPeriodically(std::weak_ptr<app::AppModel> weakModel)
-{
-    while (!co_await async::isCancelled()) {
-        {
-            const auto model = weakModel.lock();
-            if (!model) co_return;
-            // Starts a query of its own; its answer arrives later.
-            model->refreshSpeechModelStatus();
-            model->permissions().refresh();
-        }
-        try {
-            co_await async::sleepFor(refreshInterval);
-        } catch (const std::system_error&) {
-            // Woken early by the cancellation, which the loop's check sees.
-        }
-    }
 }
 
 } // namespace orvane::ui

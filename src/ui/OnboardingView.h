@@ -2,31 +2,25 @@
 
 #include "app/AppModel.h"
 #include "app/OnboardingFlowModel.h"
+#include "app/OnboardingStatusRefresh.h"
 #include "app/OnboardingStep.h"
-#include "app/PermissionState.h"
 #include "async/Executor.h"
 #include "async/Published.h"
-#include "async/Spawn.h"
 #include "platform/StringTables.h"
-#include "speech/SpeechModelStatus.h"
 
 #include <QWidget>
 
 #include <array>
-#include <chrono>
 #include <functional>
-#include <string>
-#include <string_view>
 #include <vector>
 
 class QLabel;
 class QPushButton;
 class QStackedWidget;
-class QVBoxLayout;
 
 namespace orvane::ui {
 
-class ClickableRow;
+class MicrophoneList;
 class OnboardingPermissionRow;
 class OnboardingProgressBar;
 class PlainButton;
@@ -39,34 +33,16 @@ class TryItEditor;
 // The first-run wizard: a header with the step's symbol, title and subtitle, the step's content,
 // and a footer with the progress and the buttons that move through the steps (back, continue or
 // finish, and skip in the top-right corner). It shows the flow state, the application model and
-// its services, and calls their operations; while it is shown it asks every two seconds for the
-// permissions and the speech model's status, so that a permission granted in the system
-// settings or a finished download opens its step without a click.
+// its services, and calls their operations; while it is shown it keeps the onboarding's status
+// refresh running, so that a permission granted in the system settings or a finished download
+// opens its step without a click.
 class OnboardingView final : public QWidget {
 public:
-    // How often the permissions and the speech model's status are asked for while shown.
-    static constexpr std::chrono::seconds refreshInterval{2};
-
-    // One microphone of the list, as shown.
-    struct DeviceRow {
-        std::string uid;
-        ClickableRow* button;
-        SymbolView* mark;
-        QLabel* name;
-    };
-
     // `finish` is the last step's button; `mainExecutor` runs the tasks the view starts (the
     // periodic refresh, the microphone permission request).
     OnboardingView(app::AppModel& model, app::OnboardingFlowModel& flow, std::function<void()> finish,
                    const platform::StringTables& strings, async::Executor& mainExecutor, QWidget* parent = nullptr);
     ~OnboardingView() override;
-
-    // The step may be left forward: always, except on the permissions (both granted), the speech
-    // model (installed) and the try-out (some text other than white space and line breaks).
-    [[nodiscard]] static bool canContinue(app::OnboardingStep step, app::PermissionState microphone,
-                                          app::PermissionState accessibility, speech::SpeechModelStatus modelStatus,
-                                          std::string_view tryItText);
-    [[nodiscard]] bool canContinue() const;
 
     // The header and footer.
     [[nodiscard]] SymbolView& headerSymbol() const noexcept { return *headerSymbol_; }
@@ -89,8 +65,7 @@ public:
         return *accessibilityPermission_;
     }
     [[nodiscard]] QPushButton& recheckButton() const noexcept { return *recheck_; }
-    [[nodiscard]] const std::vector<DeviceRow>& deviceRows() const noexcept { return devices_; }
-    [[nodiscard]] QLabel& microphoneEmptyLabel() const noexcept { return *microphoneEmpty_; }
+    [[nodiscard]] MicrophoneList& microphoneList() const noexcept { return *microphones_; }
     [[nodiscard]] QPushButton& microphoneRefreshButton() const noexcept { return *microphoneRefresh_; }
     [[nodiscard]] SymbolView& modelSymbol() const noexcept { return *modelSymbol_; }
     [[nodiscard]] QLabel& modelNameLabel() const noexcept { return *modelName_; }
@@ -127,16 +102,12 @@ private:
     void stepChanged();
     void showStep();
     void showGate();
-    void rebuildDevices();
-    void showSelectedDevice();
     void showPermissions();
     void showModelStatus();
     void showShortcut();
     void showTryItText();
     void applyColors();
     void placeSkipButton();
-
-    static async::Task<void> refreshPeriodically(std::weak_ptr<app::AppModel> model);
 
     app::AppModel& model_;
     app::OnboardingFlowModel& flow_;
@@ -159,10 +130,7 @@ private:
     OnboardingPermissionRow* microphonePermission_ = nullptr;
     OnboardingPermissionRow* accessibilityPermission_ = nullptr;
     QPushButton* recheck_ = nullptr;
-    QVBoxLayout* devicesLayout_ = nullptr;
-    std::vector<DeviceRow> devices_;
-    std::vector<QWidget*> deviceDividers_;
-    QLabel* microphoneEmpty_ = nullptr;
+    MicrophoneList* microphones_ = nullptr;
     QPushButton* microphoneRefresh_ = nullptr;
     SymbolView* modelSymbol_ = nullptr;
     QLabel* modelName_ = nullptr;
@@ -178,7 +146,7 @@ private:
     QLabel* completionMessage_ = nullptr;
 
     app::OnboardingStep shownStep_;
-    async::TaskHandle<void> refresh_;
+    app::OnboardingStatusRefresh statusRefresh_;
     std::vector<async::Subscription> subscriptions_;
 };
 

@@ -3,7 +3,7 @@
 #include "ui/LevelMeter.h"
 #include "ui/LimitedLinesLabel.h"
 #include "ui/Localized.h"
-#include "ui/OverlayController.h"
+#include "ui/RecordingOverlayPanel.h"
 #include "ui/Spinner.h"
 #include "ui/SymbolIcon.h"
 #include "ui/Theme.h"
@@ -116,7 +116,7 @@ void RecordingOverlayView::setState(const RecordingOverlayState& state, bool red
         break;
     case RecordingOverlayMode::copied:
     case RecordingOverlayMode::failure:
-        message_->setText(toQString(OverlayController::messageText(state, strings_)));
+        message_->setText(toQString(RecordingOverlayPanel::messageText(state, strings_)));
         break;
     }
     if (modeChanged || showsMessage) updateSymbol();

@@ -6,6 +6,7 @@
 #include "ui/FillerSettingsView.h"
 #include "ui/Labels.h"
 #include "ui/Localized.h"
+#include "ui/MicrophoneList.h"
 #include "ui/PermissionRow.h"
 #include "ui/SettingsRow.h"
 #include "ui/ShortcutField.h"
@@ -27,6 +28,25 @@ using pipeline::InputTiming;
 using speech::SpeechModelStatus;
 
 constexpr QSize shortcutFieldSize{180, 34};
+
+// The microphones as a list of choices, like the input timing's options.
+MicrophoneList::Style microphoneListStyle()
+{
+    const int side = theme::symbolSide(13);
+    return {
+        .rowSpacing = 8,
+        .dividers = false,
+        .rowMargins = QMargins(),
+        .markSpacing = 8,
+        .markFrame = QSize(side, side),
+        .markSide = side,
+        .nameFont = theme::systemFont(13),
+        .chosenMark = "largecircle.fill.circle",
+        .showsUnchosenMark = true,
+        .emptyFont = theme::font(theme::TextStyle::caption),
+        .emptyMargins = QMargins(),
+    };
+}
 
 std::size_t timingIndex(InputTiming timing)
 {
@@ -109,18 +129,14 @@ SettingsView::SettingsView(app::AppModel& model, const platform::StringTables& s
     menuRow_->hide();
 
     auto& capture = model_.shortcutCapture();
-    auto& devices = model_.microphoneStore();
     auto& permissions = model_.permissions();
     subscriptions_.push_back(model_.observeShortcut([this](const auto&) { showShortcut(); }));
     subscriptions_.push_back(capture.observeIsCapturing([this](const bool&) { showShortcut(); }));
     subscriptions_.push_back(model_.observeInputTiming([this](const auto&) { showTiming(); }));
-    subscriptions_.push_back(devices.devices().observe([this](const auto&) { rebuildDevices(); }));
-    subscriptions_.push_back(devices.selectedDeviceUID().observe([this](const auto&) { showSelectedDevice(); }));
     subscriptions_.push_back(permissions.observeMicrophone([this](const auto&) { showPermissions(); }));
     subscriptions_.push_back(permissions.observeAccessibility([this](const auto&) { showPermissions(); }));
     subscriptions_.push_back(model_.observeSpeechModelStatus([this](const auto&) { showModelStatus(); }));
     subscriptions_.push_back(model_.observeIsSpeechModelBusy([this](const bool&) { showModelStatus(); }));
-    rebuildDevices();
     showEverything();
 }
 
@@ -211,14 +227,9 @@ QWidget* SettingsView::makeMicrophoneContent()
 {
     QVBoxLayout* layout = nullptr;
     QWidget* content = container(layout, 8);
-    QVBoxLayout* list = nullptr;
-    QWidget* devices = container(list, 8);
-    devicesLayout_ = list;
-    layout->addWidget(devices);
-    microphoneEmpty_ = makeWrappingLabel(localized(strings_, "settings.microphone.empty"),
-                                         theme::font(theme::TextStyle::caption), content);
-    secondaryLabels_.push_back(microphoneEmpty_);
-    layout->addWidget(microphoneEmpty_);
+    microphones_ = new MicrophoneList(model_.microphoneStore(), localized(strings_, "settings.microphone.empty"),
+                                      microphoneListStyle(), content);
+    layout->addWidget(microphones_);
     auto* refreshLine = new QHBoxLayout;
     refreshLine->addStretch(1);
     microphoneRefresh_ = new QPushButton(localized(strings_, "settings.microphone.refresh"), content);
@@ -344,48 +355,6 @@ void SettingsView::showTiming()
     }
 }
 
-void SettingsView::rebuildDevices()
-{
-    // A row's own click never changes the list, so the old rows can go at once.
-    for (const DeviceRow& row : devices_) delete row.button;
-    devices_.clear();
-
-    const auto& list = model_.microphoneStore().devices().get();
-    QWidget* parent = devicesLayout_->parentWidget();
-    const int side = theme::symbolSide(13);
-    for (const speech::InputAudioDevice& device : list) {
-        auto* button = new ClickableRow(parent);
-        auto* line = new QHBoxLayout(button);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(8);
-        auto* mark = new SymbolView(QSize(side, side), side, button);
-        QLabel* name = makeLabel(toQString(device.name), theme::systemFont(13), button);
-        line->addWidget(mark);
-        line->addWidget(name);
-        line->addStretch(1);
-        ClickableRow::passClicksThrough(*mark);
-        ClickableRow::passClicksThrough(*name);
-        button->setAccessibleName(name->text());
-        connect(button, &QAbstractButton::clicked, this,
-                [this, uid = device.uid] { model_.microphoneStore().selectDevice(uid); });
-        devicesLayout_->addWidget(button);
-        devices_.push_back({device.uid, button, mark, name});
-    }
-    parent->setHidden(list.empty());
-    microphoneEmpty_->setHidden(!list.empty());
-    showSelectedDevice();
-}
-
-void SettingsView::showSelectedDevice()
-{
-    const auto& selected = model_.microphoneStore().selectedDeviceUID().get();
-    for (const DeviceRow& row : devices_) {
-        const bool chosen = selected.has_value() && *selected == row.uid;
-        row.mark->setSymbol(chosen ? "largecircle.fill.circle" : "circle",
-                            chosen ? theme::accent(palette()) : theme::secondary(palette()));
-    }
-}
-
 void SettingsView::showPermissions()
 {
     microphonePermission_->setState(model_.permissions().microphone());
@@ -412,7 +381,6 @@ void SettingsView::showEverything()
     for (QLabel* label : secondaryLabels_) setTextColor(*label, secondary);
     showShortcut();
     showTiming();
-    showSelectedDevice();
     showPermissions();
     showModelStatus();
 }

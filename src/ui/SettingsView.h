@@ -9,7 +9,7 @@
 
 #include <QWidget>
 
-#include <string>
+#include <string_view>
 #include <vector>
 
 class QLabel;
@@ -21,6 +21,7 @@ namespace orvane::ui {
 
 class ClickableRow;
 class FillerSettingsView;
+class MicrophoneList;
 class PermissionRow;
 class SettingsRow;
 class ShortcutField;
@@ -34,14 +35,6 @@ class SymbolView;
 // asks for it.
 class SettingsView final : public QWidget {
 public:
-    // One microphone of the list, as shown.
-    struct DeviceRow {
-        std::string uid;
-        ClickableRow* button;
-        SymbolView* mark;
-        QLabel* name;
-    };
-
     // `mainExecutor` runs the tasks the view starts (the microphone permission request).
     SettingsView(app::AppModel& model, const platform::StringTables& strings, async::Executor& mainExecutor,
                  SettingsMenuActions menuActions = {}, QWidget* parent = nullptr);
@@ -58,8 +51,7 @@ public:
     [[nodiscard]] QLabel& shortcutHint() const noexcept { return *shortcutHint_; }
     [[nodiscard]] ClickableRow& timingOption(pipeline::InputTiming timing) const;
     [[nodiscard]] SymbolView& timingMark(pipeline::InputTiming timing) const;
-    [[nodiscard]] const std::vector<DeviceRow>& deviceRows() const noexcept { return devices_; }
-    [[nodiscard]] QLabel& microphoneEmptyLabel() const noexcept { return *microphoneEmpty_; }
+    [[nodiscard]] MicrophoneList& microphoneList() const noexcept { return *microphones_; }
     [[nodiscard]] QPushButton& microphoneRefreshButton() const noexcept { return *microphoneRefresh_; }
     [[nodiscard]] PermissionRow& microphonePermission() const noexcept { return *microphonePermission_; }
     [[nodiscard]] PermissionRow& accessibilityPermission() const noexcept { return *accessibilityPermission_; }
@@ -94,8 +86,6 @@ private:
     void toggleShortcutCapture();
     void showShortcut();
     void showTiming();
-    void rebuildDevices();
-    void showSelectedDevice();
     void showPermissions();
     void showModelStatus();
     void showEverything();
@@ -112,9 +102,7 @@ private:
     QLabel* shortcutHint_ = nullptr;
     std::vector<TimingOption> timingOptions_;
     std::vector<QLabel*> secondaryLabels_; // drawn in the secondary colour
-    QVBoxLayout* devicesLayout_ = nullptr;
-    std::vector<DeviceRow> devices_;
-    QLabel* microphoneEmpty_ = nullptr;
+    MicrophoneList* microphones_ = nullptr;
     QPushButton* microphoneRefresh_ = nullptr;
     PermissionRow* microphonePermission_ = nullptr;
     PermissionRow* accessibilityPermission_ = nullptr;

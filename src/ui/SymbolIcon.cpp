@@ -1,13 +1,12 @@
 #include "ui/SymbolIcon.h"
 
-#include "platform/linux/ResourcesDirectory.h"
-
 #include <QPainter>
 #include <QPixmapCache>
 #include <QSvgRenderer>
 
 #include <cmath>
 #include <functional>
+#include <utility>
 
 namespace orvane::ui {
 
@@ -52,6 +51,12 @@ QPixmap cached(const QString& key, const std::function<QImage()>& make, qreal de
     return pixmap;
 }
 
+std::filesystem::path& resources()
+{
+    static std::filesystem::path directory;
+    return directory;
+}
+
 QString cacheKey(std::string_view kind, std::string_view name, QSize pixels, const QColor& color)
 {
     return QStringLiteral("orvane/%1/%2/%3x%4/%5")
@@ -64,14 +69,19 @@ QString cacheKey(std::string_view kind, std::string_view name, QSize pixels, con
 
 } // namespace
 
+void SymbolIcon::setResourcesDirectory(std::filesystem::path directory)
+{
+    resources() = std::move(directory);
+}
+
 std::filesystem::path SymbolIcon::symbolFile(std::string_view name)
 {
-    return platform::resourcesDirectory() / "symbols" / (std::string(name) + ".svg");
+    return resources() / "symbols" / (std::string(name) + ".svg");
 }
 
 std::filesystem::path SymbolIcon::iconFile(std::string_view name)
 {
-    return platform::resourcesDirectory() / "icons" / (std::string(name) + ".svg");
+    return resources() / "icons" / (std::string(name) + ".svg");
 }
 
 QImage SymbolIcon::render(const std::filesystem::path& file, QSize size, const QColor& tintColor)

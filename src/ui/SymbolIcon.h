@@ -23,6 +23,9 @@ namespace orvane::ui {
 // GUI thread only.
 class SymbolIcon {
 public:
+    // Where the drawings are: the program's resources folder. Set once, before the first drawing.
+    static void setResourcesDirectory(std::filesystem::path directory);
+
     // The drawing file of a symbol, or of an icon.
     [[nodiscard]] static std::filesystem::path symbolFile(std::string_view name);
     [[nodiscard]] static std::filesystem::path iconFile(std::string_view name);

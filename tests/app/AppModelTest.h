@@ -1,13 +1,13 @@
 #pragma once
 
-#include "FakeWindowFactory.h"
 #include "app/AppModel.h"
 #include "async/ManualExecutor.h"
-#include "platform/InMemoryUserDefaults.h"
+#include "FakeWindowFactory.h"
 #include "platform/KeyCode.h"
 #include "platform/ModifierFlag.h"
 #include "platform/PcmBlock.h"
-#include "platform/linux/PosixFileManager.h"
+#include "platform/posix/PosixFileManager.h"
+#include "platform/still/InMemoryUserDefaults.h"
 #include "support/FakeAccessibility.h"
 #include "support/FakeApplicationInformation.h"
 #include "support/FakeApplicationState.h"
@@ -27,6 +27,7 @@
 #include "support/FakeWordTokenizer.h"
 #include "support/FakeWorkspace.h"
 #include "support/FixedWallClock.h"
+#include "support/KeyStringTables.h"
 #include "support/RecordingOverlay.h"
 #include "support/TemporaryDirectory.h"
 
@@ -50,7 +51,7 @@ inline constexpr std::uint16_t spaceKey = 49;
 // User defaults in memory that count the writes of every key.
 class WriteCountingDefaults final : public platform::UserDefaults {
 public:
-    [[nodiscard]] platform::PropertyValue::Dictionary dictionaryRepresentation() const override
+    [[nodiscard]] base::PropertyValue::Dictionary dictionaryRepresentation() const override
     {
         return values_.dictionaryRepresentation();
     }
@@ -63,11 +64,11 @@ public:
     }
 
 private:
-    [[nodiscard]] std::optional<platform::PropertyValue> load(std::string_view key) const override
+    [[nodiscard]] std::optional<base::PropertyValue> load(std::string_view key) const override
     {
         return values_.object(key);
     }
-    void store(std::string_view key, std::optional<platform::PropertyValue> value) override
+    void store(std::string_view key, std::optional<base::PropertyValue> value) override
     {
         ++writes_[std::string(key)];
         if (value)
@@ -78,16 +79,6 @@ private:
 
     platform::InMemoryUserDefaults values_;
     std::map<std::string, int> writes_;
-};
-
-// Every text is its key, so tests see which one was chosen; the about window's title format
-// shows its argument after the key.
-class KeyFormatStringTables final : public platform::StringTables {
-public:
-    [[nodiscard]] std::string text(std::string_view key) const override
-    {
-        return key == "about.window.title" ? std::string(key) + " %1" : std::string(key);
-    }
 };
 
 // An application model over fakes of every port, on one manual executor in virtual time (main
@@ -194,7 +185,10 @@ protected:
     async::ManualExecutor executor;
     testing::TemporaryDirectory directory;
     std::shared_ptr<WriteCountingDefaults> defaults = std::make_shared<WriteCountingDefaults>();
-    std::shared_ptr<KeyFormatStringTables> strings = std::make_shared<KeyFormatStringTables>();
+    // Every text is its key, so tests see which one was chosen; the about window's title format
+    // shows its argument after the key.
+    std::shared_ptr<testing::KeyStringTables> strings =
+        std::make_shared<testing::KeyStringTables>(" %1", testing::KeyStringTables::Keys{"about.window.title"});
     std::shared_ptr<testing::FakeSystemPermissions> permissions = std::make_shared<testing::FakeSystemPermissions>();
     std::shared_ptr<testing::FakeEventTapFactory> taps = std::make_shared<testing::FakeEventTapFactory>();
     std::shared_ptr<testing::FakeEventMonitorFactory> monitors = std::make_shared<testing::FakeEventMonitorFactory>();

@@ -4,7 +4,7 @@
 #include "AppModelTest.h"
 
 #include "hotkey/InputShortcutStorage.h"
-#include "platform/linux/BuildApplicationInformation.h"
+#include "platform/posix/BuildApplicationInformation.h"
 
 #include <gmock/gmock.h>
 

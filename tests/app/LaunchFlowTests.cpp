@@ -2,7 +2,7 @@
 // the application model.
 #include "AppModelTest.h"
 
-#include "platform/PropertyListCodec.h"
+#include "base/PropertyListCodec.h"
 #include "support/FakeProcessRunner.h"
 #include "support/FakeTranslocationLookup.h"
 

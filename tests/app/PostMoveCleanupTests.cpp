@@ -2,7 +2,7 @@
 
 #include "async/ManualExecutor.h"
 #include "async/Spawn.h"
-#include "platform/PropertyListCodec.h"
+#include "base/PropertyListCodec.h"
 #include "support/FakeProcessRunner.h"
 #include "support/FakeTranslocationLookup.h"
 #include "support/FakeWorkspace.h"
@@ -18,7 +18,7 @@ namespace orvane::app {
 namespace {
 
 using namespace std::chrono_literals;
-using platform::PropertyValue;
+using base::PropertyValue;
 using ::testing::ElementsAre;
 namespace fs = std::filesystem;
 
@@ -35,7 +35,7 @@ protected:
             const PropertyValue entity(PropertyValue::Dictionary{{"mount-point", diskImageVolume.string()}});
             const PropertyValue image(PropertyValue::Dictionary{{"system-entities", PropertyValue::Array{entity}}});
             testing::FakeProcessRunner::write(
-                out, platform::xmlPropertyList(PropertyValue::Dictionary{{"images", PropertyValue::Array{image}}}));
+                out, base::xmlPropertyList(PropertyValue::Dictionary{{"images", PropertyValue::Array{image}}}));
             return 0;
         };
     }

@@ -1,17 +1,15 @@
-#include "support/ScopedEnvironment.h"
+#include "support/JsonLines.h"
+#include "support/RunOrvane.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace orvane::cli {
@@ -26,28 +24,28 @@ struct Outcome {
 
 class DictateCommand : public ::testing::Test {
 protected:
-    // Runs `orvane dictate ARGUMENTS` (shell words written by the test) and parses its events.
-    static Outcome dictate(const std::string& arguments)
+    // Runs `orvane dictate ARGUMENTS` with the test's own settings folder and parses its events.
+    Outcome dictate(const std::vector<std::string>& arguments) const
     {
-        const std::string command = std::string(ORVANE_EXECUTABLE) + " dictate " + arguments + " 2>/dev/null";
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return {-1, {}};
-        std::string output;
-        char buffer[4096];
-        while (const auto read = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, read);
-        const int status = pclose(pipe);
-        Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, {}};
-        std::istringstream lines(output);
-        for (std::string line; std::getline(lines, line);) outcome.events.push_back(nlohmann::json::parse(line));
-        return outcome;
+        std::vector<std::string> command{"dictate"};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        const auto run =
+            orvane::testing::runOrvane(command, {}, {{"XDG_CONFIG_HOME", config.path().string()}, {"LC_ALL", "C"}});
+        return {run.exitCode, orvane::testing::jsonLines(run.output)};
+    }
+
+    static std::filesystem::path samples()
+    {
+        return std::filesystem::path(std::getenv("ORVANE_SOURCE_DIR")) / "resources/samples";
     }
 
     // The sample's arguments.
-    static std::string sample(const std::string& more)
+    static std::vector<std::string> sample(const std::vector<std::string>& more)
     {
-        const std::filesystem::path samples = std::filesystem::path(std::getenv("ORVANE_SOURCE_DIR")) / "resources/samples";
-        return "--audio '" + (samples / "tenki.wav").string() + "' --results '" + (samples / "tenki.json").string() +
-               "' --fast " + more;
+        std::vector<std::string> arguments{"--audio", (samples() / "tenki.wav").string(), "--results",
+                                           (samples() / "tenki.json").string(), "--fast"};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        return arguments;
     }
 
     // The events without the recording overlay's level updates, whose number depends on timing.
@@ -72,8 +70,6 @@ protected:
     }
 
     orvane::testing::TemporaryDirectory config;
-    orvane::testing::ScopedEnvironment configHome{"XDG_CONFIG_HOME", config.path().string()};
-    orvane::testing::ScopedEnvironment english{"LC_ALL", "C"};
 };
 
 const nlohmann::json recordingStarts = {{"event", "overlay"}, {"mode", "recording"}, {"text", ""}, {"level", 0.0}};
@@ -92,7 +88,7 @@ nlohmann::json history(const std::string& text)
 
 TEST_F(DictateCommand, PastesTheSampleWithoutItsFillersInBatchTiming)
 {
-    const auto outcome = dictate(sample("--timing batch"));
+    const auto outcome = dictate(sample({"--timing", "batch"}));
     EXPECT_EQ(outcome.exitCode, 0);
     EXPECT_THAT(withoutLevels(outcome.events),
                 ElementsAre(recordingStarts, processing, history("今日は、いい天気ですね。"),
@@ -105,7 +101,7 @@ TEST_F(DictateCommand, PastesTheSampleWithoutItsFillersInBatchTiming)
 TEST_F(DictateCommand, KeepsTheFillersWhenFillerRemovalIsSwitchedOff)
 {
     storeDefaults("<key>fillerRemoval.isEnabled</key><false/>");
-    const auto outcome = dictate(sample(""));
+    const auto outcome = dictate(sample({}));
     EXPECT_EQ(outcome.exitCode, 0);
     EXPECT_THAT(withoutLevels(outcome.events),
                 ElementsAre(recordingStarts, processing, history("えーと、今日は、あのー、いい天気ですね。"),
@@ -115,7 +111,7 @@ TEST_F(DictateCommand, KeepsTheFillersWhenFillerRemovalIsSwitchedOff)
 TEST_F(DictateCommand, TypesThePiecesAsTheyAreFinalizedInStreamingTiming)
 {
     storeDefaults("<key>settings.inputTiming</key><string>streaming</string>");
-    const auto outcome = dictate(sample(""));
+    const auto outcome = dictate(sample({}));
     EXPECT_EQ(outcome.exitCode, 0);
     EXPECT_THAT(withoutLevels(outcome.events),
                 ElementsAre(recordingStarts, insertion("unicode-keyboard-events", "今日は、"),
@@ -127,8 +123,8 @@ TEST_F(DictateCommand, AFailedDictationShowsItsMessageAndExitsWith1)
 {
     // Results for another language: the recogniser has no equivalent locale.
     std::ofstream(config / "en.json") << R"({"locale":"en-US","results":[{"at":0.5,"text":"hello","isFinal":true}]})";
-    const std::filesystem::path wav = std::filesystem::path(std::getenv("ORVANE_SOURCE_DIR")) / "resources/samples/tenki.wav";
-    const auto outcome = dictate("--audio '" + wav.string() + "' --results '" + (config / "en.json").string() + "' --fast");
+    const auto outcome =
+        dictate({"--audio", (samples() / "tenki.wav").string(), "--results", (config / "en.json").string(), "--fast"});
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_THAT(withoutLevels(outcome.events),
                 ElementsAre(recordingStarts,
@@ -143,25 +139,25 @@ TEST_F(DictateCommand, RejectsBadArgumentsAndUnreadableFiles)
 {
     std::ofstream(config / "broken.json") << R"({"locale":"ja-JP","results":[{"at":-1}]})";
     std::ofstream(config / "noise.wav") << "not a sound file";
-    const std::string wav = std::string(std::getenv("ORVANE_SOURCE_DIR")) + "/resources/samples/tenki.wav";
-    const std::string json = std::string(std::getenv("ORVANE_SOURCE_DIR")) + "/resources/samples/tenki.json";
-    for (const std::string& arguments : {
-             std::string(""),
-             "--results '" + json + "'",
-             "--microphone --audio '" + wav + "' --results '" + json + "'",
-             "--microphone --seconds 0 --results '" + json + "'",
-             "--audio '" + wav + "' --results '" + json + "' --seconds 3",
-             "--audio '" + (config / "missing.wav").string() + "' --results '" + json + "'",
-             "--audio '" + (config / "noise.wav").string() + "' --results '" + json + "'",
-             "--audio '" + wav + "' --results '" + (config / "broken.json").string() + "'",
-             "--audio '" + wav + "' --results '" + (config / "missing.json").string() + "'",
-             "--audio '" + wav + "' --results '" + json + "' --timing Streaming",
-             "--audio '" + wav + "' --results '" + json + "' --insert stderr",
-             "--audio '" + wav + "' --results '" + json + "' --loud",
+    const std::string wav = (samples() / "tenki.wav").string();
+    const std::string json = (samples() / "tenki.json").string();
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {},
+             {"--results", json},
+             {"--microphone", "--audio", wav, "--results", json},
+             {"--microphone", "--seconds", "0", "--results", json},
+             {"--audio", wav, "--results", json, "--seconds", "3"},
+             {"--audio", (config / "missing.wav").string(), "--results", json},
+             {"--audio", (config / "noise.wav").string(), "--results", json},
+             {"--audio", wav, "--results", (config / "broken.json").string()},
+             {"--audio", wav, "--results", (config / "missing.json").string()},
+             {"--audio", wav, "--results", json, "--timing", "Streaming"},
+             {"--audio", wav, "--results", json, "--insert", "stderr"},
+             {"--audio", wav, "--results", json, "--loud"},
          }) {
         const auto outcome = dictate(arguments);
-        EXPECT_EQ(outcome.exitCode, 2) << arguments;
-        EXPECT_TRUE(outcome.events.empty()) << arguments;
+        EXPECT_EQ(outcome.exitCode, 2) << ::testing::PrintToString(arguments);
+        EXPECT_TRUE(outcome.events.empty()) << ::testing::PrintToString(arguments);
     }
 }
 

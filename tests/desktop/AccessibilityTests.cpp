@@ -2,11 +2,11 @@
 #include "async/ThreadPool.h"
 #include "desktop/DesktopPeers.h"
 #include "insertion/UnicodeKeyboardTextInsertion.h"
-#include "platform/linux/AtspiAccessibility.h"
-#include "platform/linux/X11Workspace.h"
+#include "platform/atspi/AtspiAccessibility.h"
+#include "platform/x11/X11Workspace.h"
+#include "support/desktop/DesktopTest.h"
 #include "support/FakeKeyboardEventPoster.h"
 #include "support/ScopedEnvironment.h"
-#include "x11/DesktopTest.h"
 
 #include <gtest/gtest.h>
 

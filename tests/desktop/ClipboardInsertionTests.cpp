@@ -2,17 +2,21 @@
 #include "async/ThreadPool.h"
 #include "desktop/DesktopPeers.h"
 #include "insertion/ClipboardTextInsertion.h"
-#include "platform/linux/X11KeyboardEventPoster.h"
-#include "platform/linux/XTestTypist.h"
 #include "platform/qt/QtPasteboard.h"
+#include "platform/x11/X11KeyboardEventPoster.h"
+#include "platform/x11/XTestTypist.h"
+#include "support/desktop/DesktopTest.h"
 #include "support/FakeAccessibility.h"
-#include "x11/DesktopTest.h"
+#include "support/RunOrvane.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <fstream>
-#include <unistd.h>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace orvane::insertion {
 namespace {
@@ -93,12 +97,7 @@ TEST_F(PastingIntoAnotherProgram, AnEmptyClipboardEndsEmpty)
 TEST_F(PastingIntoAnotherProgram, TheCommandReturnsAndThePreviousCopyStaysPasteable)
 {
     copyTwoFormats();
-    const auto input = folder.path() / "stdin";
-    std::ofstream(input, std::ios::binary) << "コマンドから";
-    const int descriptor = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
-    testing::ChildProcess command({ORVANE_EXECUTABLE, "insert", "--method", "clipboard-command-v"}, {{0, descriptor}});
-    ::close(descriptor);
-    EXPECT_EQ(command.wait(), 0);
+    EXPECT_EQ(testing::runOrvane({"insert", "--method", "clipboard-command-v"}, "コマンドから").exitCode, 0);
     EXPECT_TRUE(waitUntil([&] { return field.text() == "コマンドから"; })) << field.text();
 
     EXPECT_EQ(testing::clipboardContents("UTF8_STRING"), plain);

@@ -1,6 +1,7 @@
 #include "desktop/DesktopPeers.h"
 
-#include "x11/DesktopTest.h"
+#include "support/desktop/DesktopTest.h"
+#include "support/Files.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -13,21 +14,12 @@
 #include <fcntl.h>
 #include <fstream>
 #include <poll.h>
-#include <sstream>
 #include <stdexcept>
 #include <unistd.h>
 
 namespace orvane::testing {
 
 namespace {
-
-std::string contents(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream read;
-    read << file.rdbuf();
-    return read.str();
-}
 
 bool rootHasProperty(platform::X11Display& display, const char* name, Atom type)
 {
@@ -73,13 +65,13 @@ ExternalTextField::ExternalTextField(Toolkit toolkit, platform::X11Display& disp
     if (!eventually([&] { return std::filesystem::exists(ready); }, std::chrono::seconds(30))) {
         throw std::runtime_error("the text field did not start");
     }
-    window_ = std::stoul(contents(ready));
+    window_ = std::stoul(readFile(ready));
     focusWindow(display, window_);
 }
 
 std::string ExternalTextField::text() const
 {
-    return contents(output_);
+    return readFile(output_);
 }
 
 WindowManager::WindowManager(platform::X11Display& display)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/linux/X11Display.h"
+#include "platform/x11/X11Display.h"
+#include "support/ChildProcess.h"
 #include "support/ScopedEnvironment.h"
-#include "x11/ChildProcess.h"
 
 #include <filesystem>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "desktop/DesktopPeers.h"
 #include "platform/qt/QtPasteboard.h"
-#include "x11/DesktopTest.h"
+#include "support/desktop/DesktopTest.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "platform/linux/LinuxSystemPermissions.h"
-#include "platform/linux/X11InputTrust.h"
+#include "platform/x11/X11InputTrust.h"
+#include "platform/xdg/LinuxSystemPermissions.h"
+#include "support/desktop/DesktopTest.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TemporaryDirectory.h"
-#include "x11/DesktopTest.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
 #include "desktop/DesktopPeers.h"
 #include "pipeline/FrontmostInsertionTarget.h"
-#include "platform/linux/X11WindowList.h"
-#include "platform/linux/X11Workspace.h"
-#include "x11/DesktopTest.h"
+#include "platform/x11/X11WindowList.h"
+#include "platform/x11/X11Workspace.h"
+#include "support/desktop/DesktopTest.h"
+#include "support/RunOrvane.h"
 
 #include <QWindow>
 
@@ -12,7 +13,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
 #include <unistd.h>
 
 namespace orvane::platform {
@@ -35,12 +35,9 @@ protected:
     // What `orvane target` prints.
     static nlohmann::json printedTarget()
     {
-        FILE* pipe = ::popen(ORVANE_EXECUTABLE " target", "r");
-        std::string output;
-        char buffer[256];
-        while (const auto count = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, count);
-        EXPECT_EQ(::pclose(pipe), 0);
-        return nlohmann::json::parse(output);
+        const auto run = testing::runOrvane({"target"});
+        EXPECT_EQ(run.exitCode, 0) << run.errors;
+        return nlohmann::json::parse(run.output);
     }
 
     X11Workspace workspace;

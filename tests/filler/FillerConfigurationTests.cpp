@@ -1,10 +1,10 @@
-#include "FillerPrinters.h"
 #include "filler/FillerAssistantStatus.h"
 #include "filler/FillerEntryCoding.h"
 #include "filler/FillerRemovalDefaults.h"
 #include "filler/UserDefaultsFillerRemovalConfigurationProvider.h"
-#include "platform/InMemoryUserDefaults.h"
-#include "platform/linux/PlistUserDefaults.h"
+#include "FillerPrinters.h"
+#include "platform/posix/PlistUserDefaults.h"
+#include "platform/still/InMemoryUserDefaults.h"
 #include "support/PropertyValuePrinter.h"
 #include "support/TemporaryDirectory.h"
 
@@ -18,12 +18,12 @@ namespace orvane::filler {
 namespace {
 
 using platform::InMemoryUserDefaults;
-using platform::PropertyValue;
+using base::PropertyValue;
 using Provider = UserDefaultsFillerRemovalConfigurationProvider;
 
-platform::Uuid uuid(const char* text)
+base::Uuid uuid(const char* text)
 {
-    return platform::Uuid::parse(text).value();
+    return base::Uuid::parse(text).value();
 }
 
 PropertyValue::Data data(std::string_view text)
@@ -97,7 +97,7 @@ TEST(FillerEntryCoding, WritesCompactJsonWithIdTextModeInThatOrder)
 
 TEST(FillerEntryCoding, CannotEncodeTextThatIsNotUtf8)
 {
-    const std::vector<FillerEntry> entries{{platform::Uuid::random(), "\xFF", FillerRemovalMode::always}};
+    const std::vector<FillerEntry> entries{{base::Uuid::random(), "\xFF", FillerRemovalMode::always}};
     EXPECT_EQ(encodeFillerEntries(entries), std::nullopt);
 }
 
@@ -201,7 +201,7 @@ TEST(UserDefaultsFillerRemovalConfigurationProvider, AListThatCannotBeEncodedIsN
 {
     const auto defaults = std::make_shared<InMemoryUserDefaults>();
     Provider::save(true, {}, *defaults);
-    const std::vector<FillerEntry> unencodable{{platform::Uuid::random(), "\xC3", FillerRemovalMode::always}};
+    const std::vector<FillerEntry> unencodable{{base::Uuid::random(), "\xC3", FillerRemovalMode::always}};
 
     Provider::save(false, unencodable, *defaults);
 
@@ -212,8 +212,8 @@ TEST(UserDefaultsFillerRemovalConfigurationProvider, RoundTripsThroughThePropert
 {
     const testing::TemporaryDirectory directory;
     const std::vector<FillerEntry> entries{
-        {platform::Uuid::random(), "えーと", FillerRemovalMode::always},
-        {platform::Uuid::random(), "なんか", FillerRemovalMode::contextual},
+        {base::Uuid::random(), "えーと", FillerRemovalMode::always},
+        {base::Uuid::random(), "なんか", FillerRemovalMode::contextual},
     };
     {
         platform::PlistUserDefaults defaults(directory / "defaults.plist");

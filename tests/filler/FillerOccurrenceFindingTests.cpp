@@ -1,7 +1,7 @@
-#include "FillerPrinters.h"
 #include "filler/FillerRemovalDefaults.h"
 #include "filler/FillerRemovalTextProcessor.h"
-#include "platform/linux/MecabWordTokenizer.h"
+#include "FillerPrinters.h"
+#include "platform/mecab/MecabWordTokenizer.h"
 #include "support/FakeWordTokenizer.h"
 
 #include <gmock/gmock.h>
@@ -124,7 +124,7 @@ TEST(FillerOccurrenceFinding, ContextShowsFortyCharactersOnEachSide)
 
 TEST(FillerOccurrenceFinding, AMatchMayNeitherBeginNorEndInsideAToken)
 {
-    const std::vector<FillerEntry> entries{{platform::Uuid::random(), "cd", always}};
+    const std::vector<FillerEntry> entries{{base::Uuid::random(), "cd", always}};
     struct Case {
         std::vector<CharacterRange> tokens;
         bool found;
@@ -149,8 +149,8 @@ TEST(FillerOccurrenceFinding, AMatchMayNeitherBeginNorEndInsideAToken)
 
 TEST(FillerOccurrenceFinding, AtEqualLengthAnAlwaysEntryWinsWhateverTheOrder)
 {
-    const std::vector<FillerEntry> entries{{platform::Uuid::random(), "まあ", contextual},
-                                           {platform::Uuid::random(), "マア", always}};
+    const std::vector<FillerEntry> entries{{base::Uuid::random(), "まあ", contextual},
+                                           {base::Uuid::random(), "マア", always}};
     EXPECT_THAT(Processor::findOccurrences("まあ、いいか", entries, contextual, mecab()), ::testing::IsEmpty());
     const auto occurrences = Processor::findOccurrences("まあ、いいか", entries, always, mecab());
     ASSERT_EQ(occurrences.size(), 1u);
@@ -160,9 +160,9 @@ TEST(FillerOccurrenceFinding, AtEqualLengthAnAlwaysEntryWinsWhateverTheOrder)
 TEST(FillerOccurrenceFinding, TheAlwaysSearchSkipsAMatchTheContextualSearchStepsInsideIt)
 {
     const testing::FakeWordTokenizer noTokens;
-    const std::vector<FillerEntry> entries{{platform::Uuid::random(), "あの", always},
-                                           {platform::Uuid::random(), "えーあの", contextual},
-                                           {platform::Uuid::random(), "ーあ", contextual}};
+    const std::vector<FillerEntry> entries{{base::Uuid::random(), "あの", always},
+                                           {base::Uuid::random(), "えーあの", contextual},
+                                           {base::Uuid::random(), "ーあ", contextual}};
     // The longer contextual match hides the always entry that begins inside it.
     EXPECT_THAT(Processor::findOccurrences("えーあの", entries, always, noTokens), ::testing::IsEmpty());
     // The contextual search finds a second match one character after the first one began.
@@ -173,7 +173,7 @@ TEST(FillerOccurrenceFinding, TheAlwaysSearchSkipsAMatchTheContextualSearchSteps
 TEST(FillerOccurrenceFinding, EmptyEntriesAndEmptyListsFindNothing)
 {
     const testing::FakeWordTokenizer noTokens;
-    const std::vector<FillerEntry> empty{{platform::Uuid::random(), "", always}};
+    const std::vector<FillerEntry> empty{{base::Uuid::random(), "", always}};
     EXPECT_THAT(Processor::findOccurrences("abc", empty, always, noTokens), ::testing::IsEmpty());
     EXPECT_THAT(Processor::findOccurrences("えー", {}, always, noTokens), ::testing::IsEmpty());
 }

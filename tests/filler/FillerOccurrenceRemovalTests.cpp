@@ -1,7 +1,7 @@
-#include "FillerPrinters.h"
 #include "filler/FillerRemovalDefaults.h"
 #include "filler/FillerRemovalTextProcessor.h"
-#include "platform/linux/MecabWordTokenizer.h"
+#include "FillerPrinters.h"
+#include "platform/mecab/MecabWordTokenizer.h"
 
 #include <gtest/gtest.h>
 

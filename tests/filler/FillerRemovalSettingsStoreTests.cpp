@@ -1,10 +1,10 @@
-#include "FillerPrinters.h"
-#include "ScriptedContextualFillerJudge.h"
 #include "filler/FillerEntryCoding.h"
 #include "filler/FillerRemovalDefaults.h"
 #include "filler/FillerRemovalSettingsStore.h"
 #include "filler/UserDefaultsFillerRemovalConfigurationProvider.h"
-#include "platform/InMemoryUserDefaults.h"
+#include "FillerPrinters.h"
+#include "platform/still/InMemoryUserDefaults.h"
+#include "ScriptedContextualFillerJudge.h"
 #include "support/PropertyValuePrinter.h"
 
 #include <gmock/gmock.h>
@@ -17,7 +17,7 @@
 namespace orvane::filler {
 namespace {
 
-using platform::Uuid;
+using base::Uuid;
 using Storage = UserDefaultsFillerRemovalConfigurationProvider;
 using enum FillerRemovalMode;
 

@@ -1,41 +1,22 @@
 // `orvane fillers remove` with the contextual judge, against a language-model server on the
 // loopback interface.
 #include "support/LoopbackHttpServer.h"
-#include "support/ScopedEnvironment.h"
+#include "support/RunOrvane.h"
 #include "support/TemporaryDirectory.h"
 
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
-#include <sys/wait.h>
+#include <vector>
 
 namespace orvane::filler {
 namespace {
 
 using Server = testing::LoopbackHttpServer;
-
-struct Outcome {
-    int exitCode;
-    std::string output;
-};
-
-// Runs `printf '%s' INPUT | orvane fillers remove ARGUMENTS` (shell words written by the test).
-Outcome removeFillers(const std::string& input, const std::string& arguments)
-{
-    const std::string command = "printf '%s' '" + input + "' | " + ORVANE_EXECUTABLE + " fillers remove " +
-                                arguments + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return {-1, {}};
-    std::string output;
-    char buffer[256];
-    while (const auto read = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, read);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
+using Arguments = std::vector<std::string>;
 
 std::string resultLine(const std::string& text)
 {
@@ -54,10 +35,18 @@ protected:
     {
     }
 
-    std::string judgeServer() const { return "--judge server:" + server.baseUrl(); }
+    // Runs `orvane fillers remove ARGUMENTS` on `input` with the test's own settings folder.
+    testing::RunOutcome removeFillers(const std::string& input, const Arguments& arguments) const
+    {
+        Arguments command{"fillers", "remove"};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        return testing::runOrvane(command, input, {{"XDG_CONFIG_HOME", config.path().string()}});
+    }
+
+    // The --judge value for the test's server.
+    std::string serverJudge() const { return "server:" + server.baseUrl(); }
 
     testing::TemporaryDirectory config;
-    testing::ScopedEnvironment configHome{"XDG_CONFIG_HOME", config.path().string()};
     Server server;
 };
 
@@ -65,7 +54,7 @@ const std::string meeting = "えーと、その、明日の会議ですが";
 
 TEST_F(FillersCommand, RemovesTheContextualFillersTheServerConfirms)
 {
-    const auto outcome = removeFillers(meeting, judgeServer());
+    const auto outcome = removeFillers(meeting, {"--judge", serverJudge()});
     EXPECT_EQ(outcome.exitCode, 0);
     EXPECT_EQ(outcome.output, resultLine("明日の会議ですが"));
     EXPECT_EQ(server.requests().size(), 2u); // the probe and the judgement
@@ -73,26 +62,32 @@ TEST_F(FillersCommand, RemovesTheContextualFillersTheServerConfirms)
 
 TEST_F(FillersCommand, KeepsContextualFillersWithoutAJudge)
 {
-    for (const char* arguments : {"", "--judge none", "--always-only"}) {
+    for (const Arguments& arguments : {Arguments{}, Arguments{"--judge", "none"}, Arguments{"--always-only"}}) {
         const auto outcome = removeFillers(meeting, arguments);
-        EXPECT_EQ(outcome.exitCode, 0) << arguments;
-        EXPECT_EQ(outcome.output, resultLine("その、明日の会議ですが")) << arguments;
+        EXPECT_EQ(outcome.exitCode, 0) << ::testing::PrintToString(arguments);
+        EXPECT_EQ(outcome.output, resultLine("その、明日の会議ですが")) << ::testing::PrintToString(arguments);
     }
-    EXPECT_EQ(removeFillers(meeting, "--always-only " + judgeServer()).output, resultLine("その、明日の会議ですが"));
+    EXPECT_EQ(removeFillers(meeting, {"--always-only", "--judge", serverJudge()}).output,
+              resultLine("その、明日の会議ですが"));
     EXPECT_TRUE(server.requests().empty());
 }
 
 TEST_F(FillersCommand, RejectsBadJudgeAndTimeoutArguments)
 {
-    for (const std::string arguments : {"--judge server", "--judge server:ftp://127.0.0.1/", "--judge gpt",
-                                        "--judge server:127.0.0.1:8080", "--timeout-ms 1.5", "--timeout-ms -1",
-                                        "--timeout-ms soon", "--timeout-ms 3600001"}) {
+    for (const Arguments& arguments : std::vector<Arguments>{{"--judge", "server"},
+                                                             {"--judge", "server:ftp://127.0.0.1/"},
+                                                             {"--judge", "gpt"},
+                                                             {"--judge", "server:127.0.0.1:8080"},
+                                                             {"--timeout-ms", "1.5"},
+                                                             {"--timeout-ms", "-1"},
+                                                             {"--timeout-ms", "soon"},
+                                                             {"--timeout-ms", "3600001"}}) {
         const auto outcome = removeFillers(meeting, arguments);
-        EXPECT_EQ(outcome.exitCode, 2) << arguments;
-        EXPECT_EQ(outcome.output, "") << arguments;
+        EXPECT_EQ(outcome.exitCode, 2) << ::testing::PrintToString(arguments);
+        EXPECT_EQ(outcome.output, "") << ::testing::PrintToString(arguments);
     }
     // No time at all is a valid limit: the answer comes too late (or, rarely, just in time).
-    EXPECT_EQ(removeFillers(meeting, judgeServer() + " --timeout-ms 0").exitCode, 0);
+    EXPECT_EQ(removeFillers(meeting, {"--judge", serverJudge(), "--timeout-ms", "0"}).exitCode, 0);
 }
 
 } // namespace

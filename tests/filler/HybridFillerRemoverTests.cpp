@@ -1,14 +1,14 @@
-#include "FillerPrinters.h"
-#include "ScriptedContextualFillerJudge.h"
 #include "async/ManualExecutor.h"
 #include "async/Spawn.h"
 #include "filler/FillerRemovalDefaults.h"
 #include "filler/FillerRemovalError.h"
 #include "filler/HybridFillerRemover.h"
 #include "filler/UserDefaultsFillerRemovalConfigurationProvider.h"
-#include "platform/InMemoryUserDefaults.h"
+#include "FillerPrinters.h"
 #include "platform/LanguageModelError.h"
-#include "platform/linux/MecabWordTokenizer.h"
+#include "platform/mecab/MecabWordTokenizer.h"
+#include "platform/still/InMemoryUserDefaults.h"
+#include "ScriptedContextualFillerJudge.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -7,10 +7,10 @@
 #include "filler/ContextualFillerJudgmentList.h"
 #include "filler/FillerRemovalError.h"
 #include "filler/FoundationModelContextualFillerJudge.h"
-#include "platform/InMemoryUserDefaults.h"
+#include "platform/curl/CurlHttpClient.h"
 #include "platform/LanguageModelError.h"
-#include "platform/linux/CurlHttpClient.h"
-#include "platform/linux/HttpLanguageModel.h"
+#include "platform/llm/HttpLanguageModel.h"
+#include "platform/still/InMemoryUserDefaults.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/ScopedEnvironment.h"
 

@@ -11,8 +11,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const platform::Uuid firstID = *platform::Uuid::parse("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
-const platform::Uuid secondID = *platform::Uuid::parse("0B1C2D3E-4F50-4617-8293-A4B5C6D7E8F9");
+const base::Uuid firstID = *base::Uuid::parse("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+const base::Uuid secondID = *base::Uuid::parse("0B1C2D3E-4F50-4617-8293-A4B5C6D7E8F9");
 
 TEST(InputHistoryCodec, WritesSortedMembersOnePerLineWithUpperCaseIdsAndReferenceDateSeconds)
 {
@@ -39,9 +39,9 @@ TEST(InputHistoryCodec, ReadsBackExactlyWhatItWrote)
 {
     // Times that no short decimal writes exactly, texts with every kind of character.
     const std::vector<InputHistoryEntry> entries{
-        {platform::Uuid::random(), "えーと、👨‍👩‍👧 and e\u0301\r\n\ttab", SecondsSinceReferenceDate(0.1 + 0.2)},
-        {platform::Uuid::random(), std::string("nul\0inside", 10), SecondsSinceReferenceDate(1.0 / 3.0 * 1e9)},
-        {platform::Uuid::random(), "\x01\x1F\x7F\u2028\u2029", secondsSinceReferenceDate(std::chrono::system_clock::now())},
+        {base::Uuid::random(), "えーと、👨‍👩‍👧 and e\u0301\r\n\ttab", SecondsSinceReferenceDate(0.1 + 0.2)},
+        {base::Uuid::random(), std::string("nul\0inside", 10), SecondsSinceReferenceDate(1.0 / 3.0 * 1e9)},
+        {base::Uuid::random(), "\x01\x1F\x7F\u2028\u2029", secondsSinceReferenceDate(std::chrono::system_clock::now())},
     };
     EXPECT_EQ(decodeInputHistory(encodeInputHistory(entries)), entries);
     EXPECT_EQ(decodeInputHistory(encodeInputHistory({})), std::vector<InputHistoryEntry>{});

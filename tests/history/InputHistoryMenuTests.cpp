@@ -1,6 +1,6 @@
 #include "history/InputHistoryMenu.h"
-#include "platform/JsonStringTables.h"
-#include "platform/linux/PosixFileManager.h"
+#include "platform/json/JsonStringTables.h"
+#include "platform/posix/PosixFileManager.h"
 #include "support/FakePasteboard.h"
 #include "support/FixedWallClock.h"
 #include "support/TemporaryDirectory.h"

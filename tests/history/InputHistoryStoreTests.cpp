@@ -1,15 +1,14 @@
 #include "history/InputHistoryCodec.h"
 #include "history/InputHistoryStore.h"
 #include "InputHistoryEntryPrinter.h"
-#include "platform/linux/PosixFileManager.h"
+#include "platform/posix/PosixFileManager.h"
+#include "support/Files.h"
 #include "support/FixedWallClock.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -21,18 +20,8 @@ namespace {
 using namespace std::chrono_literals;
 using testing::FixedWallClock;
 using testing::TemporaryDirectory;
-
-std::string readFile(const std::filesystem::path& path)
-{
-    std::ifstream stream(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const std::filesystem::path& path, std::string_view contents)
-{
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << contents;
-}
+using testing::readFile;
+using testing::writeFile;
 
 unsigned mode(const std::filesystem::path& path)
 {
@@ -45,7 +34,7 @@ std::vector<InputHistoryEntry> makeEntries(std::size_t count)
 {
     std::vector<InputHistoryEntry> entries;
     for (std::size_t i = 0; i < count; ++i) {
-        entries.push_back({platform::Uuid::random(), "entry " + std::to_string(i),
+        entries.push_back({base::Uuid::random(), "entry " + std::to_string(i),
                            SecondsSinceReferenceDate(700'000'000.0 - static_cast<double>(i))});
     }
     return entries;
@@ -204,7 +193,7 @@ TEST_F(InputHistoryStoreTest, SomethingOtherThanAFileInItsPlaceReadsAsEmpty)
 TEST_F(InputHistoryStoreTest, AFileBeyondTheSizeLimitIsNotRead)
 {
     const auto fits = [](std::size_t textSize) {
-        return encodeInputHistory({{platform::Uuid(), std::string(textSize, 'x'), SecondsSinceReferenceDate(1)}});
+        return encodeInputHistory({{base::Uuid(), std::string(textSize, 'x'), SecondsSinceReferenceDate(1)}});
     };
     const std::size_t overhead = fits(0).size();
     writeFile(file, fits(InputHistoryStore::maximumFileSize - overhead));

@@ -1,6 +1,6 @@
 #include "hotkey/InputShortcutStorage.h"
-#include "platform/InMemoryUserDefaults.h"
-#include "platform/linux/PlistUserDefaults.h"
+#include "platform/posix/PlistUserDefaults.h"
+#include "platform/still/InMemoryUserDefaults.h"
 #include "support/PropertyValuePrinter.h"
 #include "support/TemporaryDirectory.h"
 
@@ -11,7 +11,7 @@
 namespace orvane::hotkey {
 namespace {
 
-using platform::PropertyValue;
+using base::PropertyValue;
 
 PropertyValue data(std::string_view text) { return PropertyValue::Data(text.begin(), text.end()); }
 

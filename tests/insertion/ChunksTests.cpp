@@ -1,5 +1,5 @@
+#include "base/Unicode.h"
 #include "insertion/UnicodeKeyboardTextInsertion.h"
-#include "platform/Unicode.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -59,7 +59,7 @@ TEST_P(Chunks, CutsBetweenCharactersWithinTheLimit)
     std::string joined;
     for (const auto& chunk : chunks) {
         EXPECT_FALSE(chunk.empty());
-        EXPECT_LE(platform::utf16Length(chunk), 20u) << chunk;
+        EXPECT_LE(base::utf16Length(chunk), 20u) << chunk;
         joined += chunk;
     }
     EXPECT_EQ(joined, c.text);

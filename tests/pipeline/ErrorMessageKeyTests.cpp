@@ -1,7 +1,7 @@
 #include "async/Cancellation.h"
 #include "pipeline/ErrorMessageKey.h"
 #include "pipeline/VoiceInputError.h"
-#include "platform/JsonStringTables.h"
+#include "platform/json/JsonStringTables.h"
 #include "speech/MicrophoneCaptureError.h"
 #include "speech/SystemSpeechEngineError.h"
 #include "speech/TextInsertionError.h"

@@ -1,5 +1,5 @@
 #include "pipeline/InputTiming.h"
-#include "platform/InMemoryUserDefaults.h"
+#include "platform/still/InMemoryUserDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ TEST(InputTiming, LoadsStreamingOnlyForTheExactStoredString)
 {
     struct Case {
         const char* name;
-        std::optional<platform::PropertyValue> stored;
+        std::optional<base::PropertyValue> stored;
         InputTiming expected;
     };
     const Case cases[] = {
@@ -37,7 +37,7 @@ TEST(InputTiming, LoadsStreamingOnlyForTheExactStoredString)
         {"surrounding space", "streaming ", InputTiming::batch},
         {"a number", 1, InputTiming::batch},
         {"a boolean", true, InputTiming::batch},
-        {"an array holding the string", platform::PropertyValue::Array{"streaming"}, InputTiming::batch},
+        {"an array holding the string", base::PropertyValue::Array{"streaming"}, InputTiming::batch},
     };
     for (const auto& c : cases) {
         platform::InMemoryUserDefaults defaults;
@@ -50,10 +50,10 @@ TEST(InputTiming, StoresTheRawValueString)
 {
     platform::InMemoryUserDefaults defaults;
     storeInputTiming(defaults, InputTiming::streaming);
-    EXPECT_EQ(defaults.object("settings.inputTiming"), platform::PropertyValue("streaming"));
+    EXPECT_EQ(defaults.object("settings.inputTiming"), base::PropertyValue("streaming"));
     EXPECT_EQ(loadInputTiming(defaults), InputTiming::streaming);
     storeInputTiming(defaults, InputTiming::batch);
-    EXPECT_EQ(defaults.object("settings.inputTiming"), platform::PropertyValue("batch"));
+    EXPECT_EQ(defaults.object("settings.inputTiming"), base::PropertyValue("batch"));
     EXPECT_EQ(loadInputTiming(defaults), InputTiming::batch);
 }
 

@@ -1,4 +1,4 @@
-#include "platform/linux/DesktopMotionPreference.h"
+#include "platform/xdg/DesktopMotionPreference.h"
 
 #include <gtest/gtest.h>
 

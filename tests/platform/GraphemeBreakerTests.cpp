@@ -1,11 +1,11 @@
-#include "platform/GraphemeBreaker.h"
+#include "base/GraphemeBreaker.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace orvane::platform {
+namespace orvane::base {
 namespace {
 
 std::vector<std::string> clustersOf(std::string_view text)
@@ -101,4 +101,4 @@ TEST(GraphemeBreaker, RoundsOffsetsOutwardToClusterBoundaries)
 }
 
 } // namespace
-} // namespace orvane::platform
+} // namespace orvane::base

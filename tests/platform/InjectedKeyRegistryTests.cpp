@@ -1,4 +1,4 @@
-#include "platform/linux/InjectedKeyRegistry.h"
+#include "platform/x11/InjectedKeyRegistry.h"
 
 #include "platform/KeyboardEvent.h"
 

@@ -1,4 +1,4 @@
-#include "platform/linux/Keysyms.h"
+#include "platform/x11/Keysyms.h"
 
 #include <gtest/gtest.h>
 

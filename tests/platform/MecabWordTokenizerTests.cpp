@@ -1,4 +1,4 @@
-#include "platform/linux/MecabWordTokenizer.h"
+#include "platform/mecab/MecabWordTokenizer.h"
 
 #include "support/ScopedEnvironment.h"
 #include "support/TemporaryDirectory.h"

@@ -1,6 +1,7 @@
+#include "base/PropertyListCodec.h"
 #include "platform/BundleIdentifier.h"
-#include "platform/linux/PlistUserDefaults.h"
-#include "platform/PropertyListCodec.h"
+#include "platform/posix/PlistUserDefaults.h"
+#include "support/Files.h"
 #include "support/PropertyValuePrinter.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TemporaryDirectory.h"
@@ -9,8 +10,6 @@
 #include <plist/plist.h>
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <sstream>
 #include <sys/stat.h>
@@ -23,18 +22,8 @@ namespace {
 
 using testing::ScopedEnvironment;
 using testing::TemporaryDirectory;
-
-std::string readFile(const std::filesystem::path& path)
-{
-    std::ifstream stream(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const std::filesystem::path& path, std::string_view contents)
-{
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << contents;
-}
+using testing::readFile;
+using testing::writeFile;
 
 std::string xmlPlist(std::string_view body)
 {
@@ -57,7 +46,7 @@ protected:
 
 TEST_F(PlistUserDefaultsTest, EveryValueTypeSurvivesTheFile)
 {
-    const PropertyValue::Dictionary values{
+    const base::PropertyValue::Dictionary values{
         {"bool.true", true},
         {"bool.false", false},
         {"int.zero", 0},
@@ -75,14 +64,14 @@ TEST_F(PlistUserDefaultsTest, EveryValueTypeSurvivesTheFile)
         {"string.japanese", "日本語の「テキスト」👨‍👩‍👧"},
         {"string.whitespace", " \t\r\n line\r\nbreaks \u3000"},
         {"string.control", "bell\x07" "escape\x1B"},
-        {"data", PropertyValue::Data{0x00, 0x01, 0x7F, 0x80, 0xFF, '<', '&'}},
-        {"data.empty", PropertyValue::Data{}},
-        {"array.empty", PropertyValue::Array{}},
-        {"dictionary.empty", PropertyValue::Dictionary{}},
+        {"data", base::PropertyValue::Data{0x00, 0x01, 0x7F, 0x80, 0xFF, '<', '&'}},
+        {"data.empty", base::PropertyValue::Data{}},
+        {"array.empty", base::PropertyValue::Array{}},
+        {"dictionary.empty", base::PropertyValue::Dictionary{}},
         {"nested",
-         PropertyValue::Dictionary{
-             {"list", PropertyValue::Array{1, "two", 3.5, false, PropertyValue::Data{9},
-                                           PropertyValue::Array{PropertyValue::Dictionary{{"deep", -1}}}}},
+         base::PropertyValue::Dictionary{
+             {"list", base::PropertyValue::Array{1, "two", 3.5, false, base::PropertyValue::Data{9},
+                                           base::PropertyValue::Array{base::PropertyValue::Dictionary{{"deep", -1}}}}},
              {"キー <&>", "value"},
          }},
     };
@@ -111,7 +100,7 @@ TEST_F(PlistUserDefaultsTest, NegativeIntegersKeepTheirSign)
     for (const std::int64_t value : {std::int64_t{-1}, std::int64_t{-42}, std::numeric_limits<std::int64_t>::min()}) {
         PlistUserDefaults(file).set("negative", value);
         const PlistUserDefaults reader(file);
-        EXPECT_EQ(reader.object("negative"), PropertyValue(value));
+        EXPECT_EQ(reader.object("negative"), base::PropertyValue(value));
         EXPECT_EQ(reader.integer("negative"), value);
         EXPECT_NE(readFile(file).find("<integer>" + std::to_string(value) + "</integer>"), std::string::npos);
     }
@@ -126,9 +115,9 @@ TEST_F(PlistUserDefaultsTest, ReadsWhatOtherToolsWrite)
                              "<key>date</key><date>2001-01-01T00:01:00Z</date>"
                              "</dict>"));
     const PlistUserDefaults defaults(file);
-    EXPECT_EQ(defaults.object("unsigned"), PropertyValue(18446744073709551615.0));
+    EXPECT_EQ(defaults.object("unsigned"), base::PropertyValue(18446744073709551615.0));
     EXPECT_EQ(defaults.integer("negative"), -7);
-    EXPECT_EQ(defaults.object("date"), PropertyValue(978307260.0));
+    EXPECT_EQ(defaults.object("date"), base::PropertyValue(978307260.0));
 }
 
 TEST_F(PlistUserDefaultsTest, ReadsBinaryPropertyLists)
@@ -149,7 +138,7 @@ TEST_F(PlistUserDefaultsTest, ReadsBinaryPropertyLists)
     EXPECT_TRUE(defaults.boolean("flag"));
     EXPECT_EQ(defaults.integer("count"), -3);
     EXPECT_EQ(defaults.string("name"), "名前");
-    EXPECT_EQ(defaults.data("bytes"), (PropertyValue::Data{1, 2}));
+    EXPECT_EQ(defaults.data("bytes"), (base::PropertyValue::Data{1, 2}));
 
     // The first change rewrites the file as XML, keeping the rest.
     defaults.set("other", 1);
@@ -197,7 +186,7 @@ TEST_F(PlistUserDefaultsTest, DamagedFileReadsAsEmptyAndIsKeptOnTheFirstChange)
     defaults.set("fresh", true);
     EXPECT_FALSE(defaults.synchronize());
     EXPECT_EQ(readFile(file.string() + ".damaged"), damaged);
-    EXPECT_EQ(PlistUserDefaults(file).dictionaryRepresentation(), (PropertyValue::Dictionary{{"fresh", true}}));
+    EXPECT_EQ(PlistUserDefaults(file).dictionaryRepresentation(), (base::PropertyValue::Dictionary{{"fresh", true}}));
 
     defaults.set("second", true); // the file is sound now: the kept copy is not touched again
     EXPECT_EQ(readFile(file.string() + ".damaged"), damaged);
@@ -227,7 +216,7 @@ TEST_F(PlistUserDefaultsTest, SeesChangesOfAnotherWriterAndMergesWithThem)
     app.set("app.second", 2);
     commandLine.set("cli.other", 3);
     app.remove("app.first");
-    const PropertyValue::Dictionary expected{{"app.second", 2}, {"cli.key", "written outside"}, {"cli.other", 3}};
+    const base::PropertyValue::Dictionary expected{{"app.second", 2}, {"cli.key", "written outside"}, {"cli.other", 3}};
     EXPECT_EQ(app.dictionaryRepresentation(), expected);
     EXPECT_EQ(commandLine.dictionaryRepresentation(), expected);
     EXPECT_EQ(PlistUserDefaults(file).dictionaryRepresentation(), expected);
@@ -257,7 +246,7 @@ TEST_F(PlistUserDefaultsTest, KeepsChangesThatCannotBeWrittenAndWritesThemLater)
     defaults.set("later", 2);
     EXPECT_FALSE(defaults.synchronize());
     EXPECT_EQ(PlistUserDefaults(file).dictionaryRepresentation(),
-              (PropertyValue::Dictionary{{"kept", "for now"}, {"later", 2}}));
+              (base::PropertyValue::Dictionary{{"kept", "for now"}, {"later", 2}}));
 }
 
 TEST_F(PlistUserDefaultsTest, TwoProcessesWritingAtOnceKeepEachOthersKeys)
@@ -301,7 +290,7 @@ TEST_F(PlistUserDefaultsTest, TwoProcessesWritingAtOnceKeepEachOthersKeys)
         for (const std::string prefix : {"first.", "second."}) {
             const auto found = values.find(prefix + std::to_string(i));
             ASSERT_NE(found, values.end()) << prefix << i;
-            EXPECT_EQ(found->second, PropertyValue(i));
+            EXPECT_EQ(found->second, base::PropertyValue(i));
         }
     }
 }
@@ -342,16 +331,16 @@ TEST(StandardUserDefaultsPath, FollowsTheXdgConfigFolder)
 
 TEST(PropertyListCodec, RejectsWhatIsNoPropertyList)
 {
-    EXPECT_FALSE(parsePropertyList(""));
-    EXPECT_FALSE(parsePropertyList("plain text"));
-    EXPECT_FALSE(parsePropertyList(xmlPlist("<dict><key>a</key>")));
+    EXPECT_FALSE(base::parsePropertyList(""));
+    EXPECT_FALSE(base::parsePropertyList("plain text"));
+    EXPECT_FALSE(base::parsePropertyList(xmlPlist("<dict><key>a</key>")));
     std::string deep;
     for (int i = 0; i < 1000; ++i) deep += "<array>";
     for (int i = 0; i < 1000; ++i) deep += "</array>";
-    EXPECT_FALSE(parsePropertyList(xmlPlist(deep)));
-    PropertyValue::Array nested;
-    nested.emplace_back(PropertyValue::Array{});
-    EXPECT_EQ(parsePropertyList(xmlPlist("<array><array/></array>")), PropertyValue(nested));
+    EXPECT_FALSE(base::parsePropertyList(xmlPlist(deep)));
+    base::PropertyValue::Array nested;
+    nested.emplace_back(base::PropertyValue::Array{});
+    EXPECT_EQ(base::parsePropertyList(xmlPlist("<array><array/></array>")), base::PropertyValue(nested));
 }
 
 } // namespace

@@ -1,12 +1,12 @@
-#include "platform/linux/PosixFileManager.h"
-#include "platform/linux/XdgDirectories.h"
+#include "platform/posix/PosixFileManager.h"
+#include "platform/xdg/XdgDirectories.h"
+#include "support/Files.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
 #include <sys/stat.h>
 
 namespace orvane::platform {
@@ -14,18 +14,13 @@ namespace {
 
 using testing::ScopedEnvironment;
 using testing::TemporaryDirectory;
+using testing::readFile;
 
 unsigned mode(const std::filesystem::path& path)
 {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return 0;
     return info.st_mode & 07777;
-}
-
-std::string readFile(const std::filesystem::path& path)
-{
-    std::ifstream stream(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
 }
 
 // Sets the process's umask for the test's duration.

@@ -1,4 +1,4 @@
-#include "platform/linux/SpareKeycodePool.h"
+#include "platform/x11/SpareKeycodePool.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
-#include "platform/JsonStringTables.h"
-#include "platform/linux/LocaleEnvironment.h"
-#include "platform/linux/ResourcesDirectory.h"
+#include "platform/json/JsonStringTables.h"
+#include "platform/posix/LocaleEnvironment.h"
+#include "platform/posix/ResourcesDirectory.h"
+#include "support/Files.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TemporaryDirectory.h"
 
@@ -15,12 +16,7 @@ namespace {
 
 using testing::ScopedEnvironment;
 using testing::TemporaryDirectory;
-
-void writeFile(const std::filesystem::path& path, std::string_view contents)
-{
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << contents;
-}
+using testing::writeFile;
 
 TEST(LocaleEnvironment, PicksTheFirstSetVariableAndItsLanguage)
 {

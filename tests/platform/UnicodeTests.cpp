@@ -1,4 +1,4 @@
-#include "platform/Unicode.h"
+#include "base/Unicode.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace orvane::platform {
+namespace orvane::base {
 namespace {
 
 TEST(Unicode, ValidatesUtf8)
@@ -111,4 +111,4 @@ TEST(Unicode, TrimsWhitespaceAndNewlinesAtBothEnds)
 }
 
 } // namespace
-} // namespace orvane::platform
+} // namespace orvane::base

@@ -1,4 +1,4 @@
-#include "platform/InMemoryUserDefaults.h"
+#include "platform/still/InMemoryUserDefaults.h"
 #include "support/PropertyValuePrinter.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@ constexpr auto int64Min = std::numeric_limits<std::int64_t>::min();
 
 struct Reading {
     const char* label;
-    PropertyValue value;
+    base::PropertyValue value;
     bool boolean;
     std::int64_t integer;
     double doubleValue;
@@ -60,9 +60,9 @@ TEST(UserDefaultsReadings, ConvertLikeFoundation)
         {"overflowing real", "1e400", true, 1, HUGE_VAL, "1e400"},
         {"underflowing real", "1e-400", true, 1, 0, "1e-400"},
         {"underflowing digits", "0." + std::string(400, '0') + "1", false, 0, 0, "0." + std::string(400, '0') + "1"},
-        {"data", PropertyValue::Data{1}, false, 0, 0, std::nullopt},
-        {"array", PropertyValue::Array{1}, false, 0, 0, std::nullopt},
-        {"dictionary", PropertyValue::Dictionary{{"a", 1}}, false, 0, 0, std::nullopt},
+        {"data", base::PropertyValue::Data{1}, false, 0, 0, std::nullopt},
+        {"array", base::PropertyValue::Array{1}, false, 0, 0, std::nullopt},
+        {"dictionary", base::PropertyValue::Dictionary{{"a", 1}}, false, 0, 0, std::nullopt},
     };
     InMemoryUserDefaults defaults;
     for (const auto& reading : readings) {
@@ -100,20 +100,20 @@ TEST(UserDefaultsReadings, NaNIsTrueButNoInteger)
 TEST(UserDefaultsReadings, ContainersAndDataReadOnlyAsThemselves)
 {
     InMemoryUserDefaults defaults;
-    const PropertyValue::Data bytes{0x7B, 0x00, 0xFF};
+    const base::PropertyValue::Data bytes{0x7B, 0x00, 0xFF};
     defaults.set("data", bytes);
     defaults.set("text", "{}");
-    defaults.set("array", PropertyValue::Array{1, "two"});
-    defaults.set("dictionary", PropertyValue::Dictionary{{"a", true}});
+    defaults.set("array", base::PropertyValue::Array{1, "two"});
+    defaults.set("dictionary", base::PropertyValue::Dictionary{{"a", true}});
 
     EXPECT_EQ(defaults.data("data"), bytes);
     EXPECT_FALSE(defaults.data("text"));
     EXPECT_FALSE(defaults.string("data"));
-    EXPECT_EQ(defaults.array("array"), (PropertyValue::Array{1, "two"}));
+    EXPECT_EQ(defaults.array("array"), (base::PropertyValue::Array{1, "two"}));
     EXPECT_FALSE(defaults.array("dictionary"));
-    EXPECT_EQ(defaults.dictionary("dictionary"), (PropertyValue::Dictionary{{"a", true}}));
+    EXPECT_EQ(defaults.dictionary("dictionary"), (base::PropertyValue::Dictionary{{"a", true}}));
     EXPECT_FALSE(defaults.dictionary("array"));
-    EXPECT_EQ(defaults.object("data"), PropertyValue(bytes));
+    EXPECT_EQ(defaults.object("data"), base::PropertyValue(bytes));
 }
 
 TEST(UserDefaults, SetReplacesAndRemoveDeletes)
@@ -121,7 +121,7 @@ TEST(UserDefaults, SetReplacesAndRemoveDeletes)
     InMemoryUserDefaults defaults;
     defaults.set("a", 1);
     defaults.set("a", "one");
-    EXPECT_EQ(defaults.object("a"), PropertyValue("one"));
+    EXPECT_EQ(defaults.object("a"), base::PropertyValue("one"));
     defaults.remove("a");
     defaults.remove("never.set");
     EXPECT_FALSE(defaults.object("a"));
@@ -134,12 +134,12 @@ TEST(UserDefaults, RejectsTextThatNoPropertyListCanHold)
     EXPECT_THROW(defaults.set("bad\xFF", 1), std::invalid_argument);
     EXPECT_THROW(defaults.set(std::string("nul\0key", 7), 1), std::invalid_argument);
     EXPECT_THROW(defaults.set("k", std::string("a\0b", 3)), std::invalid_argument);
-    EXPECT_THROW(defaults.set("k", PropertyValue::Array{"ok", "\xC0\xAF"}), std::invalid_argument);
-    EXPECT_THROW(defaults.set("k", PropertyValue::Dictionary{{"\xFF", 1}}), std::invalid_argument);
+    EXPECT_THROW(defaults.set("k", base::PropertyValue::Array{"ok", "\xC0\xAF"}), std::invalid_argument);
+    EXPECT_THROW(defaults.set("k", base::PropertyValue::Dictionary{{"\xFF", 1}}), std::invalid_argument);
     EXPECT_THROW(defaults.remove("bad\xFF"), std::invalid_argument);
     EXPECT_TRUE(defaults.dictionaryRepresentation().empty());
     // Bytes are data, not text: anything goes.
-    defaults.set("k", PropertyValue::Data{0x00, 0xFF});
+    defaults.set("k", base::PropertyValue::Data{0x00, 0xFF});
     EXPECT_TRUE(defaults.data("k"));
 }
 

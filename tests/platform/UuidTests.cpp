@@ -1,11 +1,11 @@
-#include "platform/Uuid.h"
+#include "base/Uuid.h"
 
 #include <gtest/gtest.h>
 
 #include <regex>
 #include <unordered_set>
 
-namespace orvane::platform {
+namespace orvane::base {
 namespace {
 
 TEST(Uuid, RandomUuidsAreVersion4InCanonicalUpperCase)
@@ -59,4 +59,4 @@ TEST(Uuid, ComparesByBytes)
 }
 
 } // namespace
-} // namespace orvane::platform
+} // namespace orvane::base

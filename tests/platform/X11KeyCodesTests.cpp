@@ -1,4 +1,4 @@
-#include "platform/linux/X11KeyCodes.h"
+#include "platform/x11/X11KeyCodes.h"
 
 #include "platform/KeyCode.h"
 #include "platform/ModifierFlag.h"

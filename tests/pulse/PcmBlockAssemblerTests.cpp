@@ -1,4 +1,4 @@
-#include "platform/linux/PcmBlockAssembler.h"
+#include "platform/pulse/PcmBlockAssembler.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "PulseTest.h"
 #include "async/ManualExecutor.h"
-#include "platform/InMemoryUserDefaults.h"
-#include "platform/linux/PulseAudioDevices.h"
+#include "platform/pulse/PulseAudioDevices.h"
+#include "platform/still/InMemoryUserDefaults.h"
+#include "PulseTest.h"
 #include "speech/InputAudioDeviceStore.h"
 #include "support/TemporaryDirectory.h"
 

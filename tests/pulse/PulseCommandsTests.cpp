@@ -1,5 +1,7 @@
-#include "PulseTest.h"
 #include "platform/recorded/WavFile.h"
+#include "PulseTest.h"
+#include "support/JsonLines.h"
+#include "support/RunOrvane.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gmock/gmock.h>
@@ -9,38 +11,18 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <numbers>
-#include <sstream>
 #include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace orvane::testing {
 namespace {
 
 using ::testing::HasSubstr;
-
-struct Outcome {
-    int exitCode;
-    std::string output;
-    std::string errors;
-};
-
-std::string quoted(const std::string& text)
-{
-    std::string result = "'";
-    for (const char c : text) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return result + "'";
-}
 
 // A 440 Hz sine at half of full scale, interleaved in `channels` channels.
 std::vector<float> tone(double seconds, double rate, std::uint32_t channels)
@@ -60,32 +42,13 @@ protected:
     // ending the test.
     void SetUp() override { std::signal(SIGPIPE, SIG_IGN); }
 
-    // Runs `orvane ARGUMENTS` (shell words written by the test) against `server` with the
-    // test's own settings folder.
-    Outcome orvane(const std::string& arguments, const std::string& server, const std::string& input = "</dev/null")
+    // Runs `orvane ARGUMENTS` against `server` with the test's own settings folder.
+    RunOutcome orvane(const std::vector<std::string>& arguments, const std::string& server, const std::string& input = {},
+                      InputEnd inputEnd = InputEnd::afterText) const
     {
-        const auto errors = config / "errors.txt";
-        const std::string command = "PULSE_SERVER=" + quoted(server) +
-                                    " XDG_CONFIG_HOME=" + quoted(config.path().string()) + " LC_ALL=C timeout 60 " +
-                                    ORVANE_EXECUTABLE + " " + arguments + " " + input + " 2>" + quoted(errors.string());
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return {-1, {}, {}};
-        std::string output;
-        char buffer[4096];
-        while (const auto read = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, read);
-        const int status = pclose(pipe);
-        std::ifstream errorFile(errors);
-        std::stringstream errorText;
-        errorText << errorFile.rdbuf();
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output, errorText.str()};
-    }
-
-    static std::vector<nlohmann::json> lines(const std::string& output)
-    {
-        std::vector<nlohmann::json> parsed;
-        std::istringstream text(output);
-        for (std::string line; std::getline(text, line);) parsed.push_back(nlohmann::json::parse(line));
-        return parsed;
+        return runOrvane(arguments, input,
+                         {{"PULSE_SERVER", server}, {"XDG_CONFIG_HOME", config.path().string()}, {"LC_ALL", "C"}},
+                         inputEnd);
     }
 
     void storeSelection(const std::string& uid)
@@ -110,7 +73,7 @@ TEST_F(PulseCommands, DevicesListsTheMicrophonesTheDefaultAndTheStoredChoice)
 {
     PulseDaemon daemon;
     daemon.loadPipeSource({"second-microphone", 16000, 1, "Second Microphone"});
-    const auto listed = orvane("devices", daemon.serverAddress());
+    const auto listed = orvane({"devices"}, daemon.serverAddress());
     EXPECT_EQ(listed.exitCode, 0) << listed.errors;
     EXPECT_EQ(nlohmann::json::parse(listed.output), nlohmann::json::parse(R"({"devices":[
         {"uid":"test-microphone","name":"Test Microphone","channels":2},
@@ -118,18 +81,18 @@ TEST_F(PulseCommands, DevicesListsTheMicrophonesTheDefaultAndTheStoredChoice)
         "default":"test-microphone","selected":null})"));
 
     storeSelection("unplugged-microphone");
-    EXPECT_EQ(nlohmann::json::parse(orvane("devices", daemon.serverAddress()).output)["selected"], "unplugged-microphone");
+    EXPECT_EQ(nlohmann::json::parse(orvane({"devices"}, daemon.serverAddress()).output)["selected"], "unplugged-microphone");
 }
 
 TEST_F(PulseCommands, WithoutAServerDevicesAndRecordFailAndSaySo)
 {
     const std::string nowhere = "unix:" + (config / "no-server").string();
-    const auto listed = orvane("devices", nowhere);
+    const auto listed = orvane({"devices"}, nowhere);
     EXPECT_EQ(listed.exitCode, 1);
     EXPECT_THAT(listed.errors, HasSubstr("no sound server could be reached"));
 
     const auto recording = config / "x.wav";
-    const auto recorded = orvane("record --seconds 1 --out " + quoted(recording.string()), nowhere);
+    const auto recorded = orvane({"record", "--seconds", "1", "--out", recording.string()}, nowhere);
     EXPECT_EQ(recorded.exitCode, 1);
     EXPECT_THAT(recorded.errors, HasSubstr("no sound server could be reached"));
     EXPECT_FALSE(std::filesystem::exists(recording));
@@ -142,7 +105,7 @@ TEST_F(PulseCommands, RecordKeepsTheMicrophonesSignalAs16kHzMono16Bit)
     const auto signal = tone(0.8, 48000, 2);
     std::thread feeding([&] { daemon.feed(signal); });
     const auto recording = config / "x.wav";
-    const auto recorded = orvane("record --seconds 1 --out " + quoted(recording.string()), daemon.serverAddress());
+    const auto recorded = orvane({"record", "--seconds", "1", "--out", recording.string()}, daemon.serverAddress());
     feeding.join();
     ASSERT_EQ(recorded.exitCode, 0) << recorded.errors;
     EXPECT_EQ(recorded.output, "");
@@ -171,12 +134,12 @@ TEST_F(PulseCommands, DictatesTheMicrophoneForTheGivenSeconds)
     const auto speech = platform::WavFile::read(sample("tenki.wav"));
     std::thread feeding([&] { daemon.feed(speech.samples()); });
     // The end of the input does not release the shortcut while --seconds does.
-    const auto dictated = orvane("dictate --microphone --seconds 1.5 --results " + quoted(sample("tenki.json").string()) +
-                                     " --fast",
-                                 daemon.serverAddress());
+    const auto dictated = orvane(
+        {"dictate", "--microphone", "--seconds", "1.5", "--results", sample("tenki.json").string(), "--fast"},
+        daemon.serverAddress());
     feeding.join();
     EXPECT_EQ(dictated.exitCode, 0) << dictated.errors;
-    const auto events = lines(dictated.output);
+    const auto events = jsonLines(dictated.output);
     ASSERT_GE(events.size(), 3U);
     EXPECT_EQ(events.front(), nlohmann::json::parse(R"({"event":"overlay","mode":"recording","text":"","level":0.0})"));
     EXPECT_NE(std::find(events.begin(), events.end(),
@@ -190,21 +153,10 @@ TEST_F(PulseCommands, EnterReleasesTheDictationFromTheMicrophone)
 {
     PulseDaemon daemon;
     // A keyboard that presses Enter at once and stays open, so that only the line counts.
-    const auto keyboard = config / "keyboard";
-    ASSERT_EQ(::mkfifo(keyboard.c_str(), 0600), 0);
-    std::promise<void> finished;
-    std::thread typing([&] {
-        const int typed = ::open(keyboard.c_str(), O_WRONLY | O_CLOEXEC);
-        (void)::write(typed, "\n", 1);
-        finished.get_future().wait();
-        ::close(typed);
-    });
-    const auto dictated = orvane("dictate --microphone --results " + quoted(sample("tenki.json").string()) + " --fast",
-                                 daemon.serverAddress(), "<" + quoted(keyboard.string()));
-    finished.set_value();
-    typing.join();
+    const auto dictated = orvane({"dictate", "--microphone", "--results", sample("tenki.json").string(), "--fast"},
+                                 daemon.serverAddress(), "\n", InputEnd::withProgram);
     // Released at once, before any speech: the dictation ends, with whatever it heard.
-    const auto events = lines(dictated.output);
+    const auto events = jsonLines(dictated.output);
     ASSERT_FALSE(events.empty()) << dictated.errors;
     EXPECT_EQ(events.back(), nlohmann::json::parse(R"({"event":"done"})"));
 }

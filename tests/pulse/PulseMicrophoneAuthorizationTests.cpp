@@ -1,5 +1,5 @@
+#include "platform/pulse/PulseMicrophoneAuthorization.h"
 #include "PulseTest.h"
-#include "platform/linux/PulseMicrophoneAuthorization.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/linux/PulseConnection.h"
+#include "platform/pulse/PulseConnection.h"
 #include "support/PulseDaemon.h"
 
 #include <gtest/gtest.h>

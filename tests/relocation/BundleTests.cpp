@@ -11,7 +11,7 @@ namespace orvane::relocation {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::PropertyValue;
+using base::PropertyValue;
 using testing::TemporaryDirectory;
 
 Bundle bundleWithInfo(PropertyValue::Dictionary info)
@@ -78,7 +78,7 @@ TEST(Bundle, ReadsTheInformationDictionaryOfAFolder)
     fs::create_directories(folder / "Empty.app");
     fixtures::writeFile(folder / "Broken.app" / "Contents" / "Info.plist", "not a property list");
     fixtures::writeFile(folder / "List.app" / "Contents" / "Info.plist",
-                        platform::xmlPropertyList(PropertyValue::Array{PropertyValue("x")}));
+                        base::xmlPropertyList(PropertyValue::Array{PropertyValue("x")}));
     fixtures::writeFile(folder / "File.app", "a file");
 
     const auto bundle = Bundle::at(folder / "Orvane.app");

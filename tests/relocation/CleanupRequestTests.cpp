@@ -1,6 +1,6 @@
 #include "relocation/MoveCleanupRequest.h"
 
-#include "platform/PropertyListCodec.h"
+#include "base/PropertyListCodec.h"
 #include "support/FakeProcessRunner.h"
 #include "support/FakeTranslocationLookup.h"
 #include "support/TemporaryDirectory.h"
@@ -11,7 +11,7 @@ namespace orvane::relocation {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::PropertyValue;
+using base::PropertyValue;
 using testing::FakeProcessRunner;
 using testing::FakeTranslocationLookup;
 using testing::TemporaryDirectory;
@@ -88,7 +88,7 @@ protected:
         runner.handler = [](const FakeProcessRunner::Run&, std::FILE* out, std::FILE*) {
             const PropertyValue::Array entities{PropertyValue::Dictionary{{"mount-point", "/Volumes/Image"}}};
             const PropertyValue::Array images{PropertyValue::Dictionary{{"system-entities", entities}}};
-            FakeProcessRunner::write(out, platform::xmlPropertyList(PropertyValue::Dictionary{{"images", images}}));
+            FakeProcessRunner::write(out, base::xmlPropertyList(PropertyValue::Dictionary{{"images", images}}));
             return 0;
         };
     }

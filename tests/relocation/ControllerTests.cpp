@@ -1,10 +1,11 @@
 #include "relocation/MoveToApplicationsController.h"
 
-#include "RelocationFixtures.h"
 #include "relocation/MoveToApplicationsFailure.h"
+#include "RelocationFixtures.h"
 #include "support/FakeProcessRunner.h"
 #include "support/FakeTranslocationLookup.h"
 #include "support/FakeWorkspace.h"
+#include "support/KeyStringTables.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -17,19 +18,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using platform::PropertyValue;
+using base::PropertyValue;
 using testing::FakeProcessRunner;
 using testing::FakeRunningApplication;
 using testing::FakeTranslocationLookup;
 using testing::FakeWorkspace;
+using testing::KeyStringTables;
 using testing::TemporaryDirectory;
 
 constexpr const char* identifier = "app.orvane.Orvane";
-
-class KeyEchoingStrings final : public platform::StringTables {
-public:
-    std::string text(std::string_view key) const override { return "text of " + std::string(key); }
-};
 
 class ControllerTest : public ::testing::Test {
 protected:
@@ -80,7 +77,7 @@ protected:
     FakeProcessRunner runner;
     FakeTranslocationLookup translocation;
     FakeWorkspace workspace;
-    KeyEchoingStrings strings;
+    KeyStringTables strings = KeyStringTables::prefixed("text of ");
     std::shared_ptr<FakeRunningApplication> other = std::make_shared<FakeRunningApplication>(executor, 200, identifier);
     bool otherInstanceEndedBeforeCopy = false;
     int applicationTerminations = 0;

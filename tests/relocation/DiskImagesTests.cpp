@@ -1,6 +1,6 @@
 #include "relocation/DiskImages.h"
 
-#include "platform/PropertyListCodec.h"
+#include "base/PropertyListCodec.h"
 #include "support/FakeProcessRunner.h"
 #include "support/FakeTranslocationLookup.h"
 #include "support/TemporaryDirectory.h"
@@ -11,7 +11,7 @@ namespace orvane::relocation {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::PropertyValue;
+using base::PropertyValue;
 using testing::FakeProcessRunner;
 using testing::FakeTranslocationLookup;
 using testing::TemporaryDirectory;
@@ -23,7 +23,7 @@ PropertyValue entity(PropertyValue::Dictionary fields)
 
 std::string listing(PropertyValue::Array images)
 {
-    return platform::xmlPropertyList(PropertyValue::Dictionary{{"images", std::move(images)}});
+    return base::xmlPropertyList(PropertyValue::Dictionary{{"images", std::move(images)}});
 }
 
 TEST(DiskImageMountPoints, ReadsTheMountPointsOfEveryImageAndSkipsOtherShapes)
@@ -45,8 +45,8 @@ TEST(DiskImageMountPoints, ReadsTheMountPointsOfEveryImageAndSkipsOtherShapes)
 TEST(DiskImageMountPoints, GivesNothingForOutputThatIsNoListing)
 {
     for (const std::string& output : {std::string(), std::string("hdiutil: info failed"),
-                                      platform::xmlPropertyList(PropertyValue::Array{}),
-                                      platform::xmlPropertyList(PropertyValue::Dictionary{{"images", "none"}}),
+                                      base::xmlPropertyList(PropertyValue::Array{}),
+                                      base::xmlPropertyList(PropertyValue::Dictionary{{"images", "none"}}),
                                       std::string("<?xml version=\"1.0\"?><plist><dict><key>images</key>")}) {
         EXPECT_TRUE(diskImageMountPoints(output).empty()) << output;
     }

@@ -9,7 +9,7 @@ namespace orvane::relocation {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::PropertyValue;
+using base::PropertyValue;
 using testing::TemporaryDirectory;
 
 constexpr const char* identifier = "app.orvane.Orvane";

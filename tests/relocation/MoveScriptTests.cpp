@@ -1,9 +1,9 @@
 #include "relocation/MoveScript.h"
 
-#include "RelocationFixtures.h"
-#include "platform/linux/PosixProcessRunner.h"
+#include "platform/posix/PosixProcessRunner.h"
 #include "relocation/MoveToApplicationsShellError.h"
 #include "relocation/RunProcess.h"
+#include "RelocationFixtures.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TemporaryDirectory.h"
 
@@ -19,14 +19,14 @@ using testing::ScopedEnvironment;
 using testing::TemporaryDirectory;
 
 // UUIDs 00000000-0000-4000-8000-00000000000n, n = 1, 2, ...
-std::function<platform::Uuid()> countingUuids()
+std::function<base::Uuid()> countingUuids()
 {
     return [next = std::uint8_t{1}]() mutable {
-        platform::Uuid::Bytes bytes{};
+        base::Uuid::Bytes bytes{};
         bytes[6] = 0x40;
         bytes[8] = 0x80;
         bytes[15] = next++;
-        return platform::Uuid(bytes);
+        return base::Uuid(bytes);
     };
 }
 
@@ -123,8 +123,8 @@ TEST_F(MoveScriptRun, InstallsTheCopyAndMovesTheReplacedOneToTheTrash)
 {
     const fs::path source = root / "Downloads" / "Orvane.app";
     const fs::path target = applications / "Orvane.app";
-    fixtures::writeBundle(source, "app.orvane.Orvane", platform::PropertyValue("2"));
-    fixtures::writeBundle(target, "app.orvane.Orvane", platform::PropertyValue("1"));
+    fixtures::writeBundle(source, "app.orvane.Orvane", base::PropertyValue("2"));
+    fixtures::writeBundle(target, "app.orvane.Orvane", base::PropertyValue("1"));
 
     runScript({source, target, {target}, applications, home, UserIdentity{::getuid(), ::getgid()}});
 
@@ -134,7 +134,7 @@ TEST_F(MoveScriptRun, InstallsTheCopyAndMovesTheReplacedOneToTheTrash)
     const auto trashed = entries(home / ".Trash");
     ASSERT_EQ(trashed.size(), 1U);
     EXPECT_TRUE(trashed[0].starts_with("Orvane.app.moved-"));
-    EXPECT_TRUE(platform::Uuid::parse(trashed[0].substr(std::string("Orvane.app.moved-").size())));
+    EXPECT_TRUE(base::Uuid::parse(trashed[0].substr(std::string("Orvane.app.moved-").size())));
     EXPECT_NE(fixtures::readFile(home / ".Trash" / trashed[0] / "Contents" / "Info.plist").find("<string>1</string>"),
               std::string::npos);
     EXPECT_TRUE(fs::exists(source)) << "the source stays until the new copy cleans up";

@@ -1,8 +1,8 @@
 #include "relocation/MoveToApplicationsMover.h"
 
-#include "RelocationFixtures.h"
-#include "platform/linux/PosixProcessRunner.h"
+#include "platform/posix/PosixProcessRunner.h"
 #include "relocation/MoveToApplicationsFailure.h"
+#include "RelocationFixtures.h"
 #include "support/FakeProcessRunner.h"
 #include "support/FakeTranslocationLookup.h"
 #include "support/FakeWorkspace.h"
@@ -18,7 +18,7 @@ namespace orvane::relocation {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::PropertyValue;
+using base::PropertyValue;
 using testing::FakeProcessRunner;
 using testing::FakeTranslocationLookup;
 using testing::FakeWorkspace;
@@ -33,7 +33,7 @@ std::string listingOf(const std::vector<fs::path>& mountPoints)
         const PropertyValue::Array entities{PropertyValue::Dictionary{{"mount-point", mountPoint.string()}}};
         images.emplace_back(PropertyValue::Dictionary{{"system-entities", entities}});
     }
-    return platform::xmlPropertyList(PropertyValue::Dictionary{{"images", images}});
+    return base::xmlPropertyList(PropertyValue::Dictionary{{"images", images}});
 }
 
 // A mover over temporary folders whose tools are answered by the test: the disk-image utility

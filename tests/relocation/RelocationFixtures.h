@@ -2,13 +2,13 @@
 
 #include "async/ManualExecutor.h"
 #include "async/Spawn.h"
-#include "platform/PropertyValue.h"
-#include "platform/PropertyListCodec.h"
+#include "base/PropertyListCodec.h"
+#include "base/PropertyValue.h"
+#include "support/Files.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,23 +17,20 @@
 // Bundles, tools and task helpers shared by the relocation tests.
 namespace orvane::relocation::fixtures {
 
-inline void writeFile(const std::filesystem::path& file, std::string_view contents)
-{
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << contents;
-}
+using orvane::testing::readFile;
+using orvane::testing::writeFile;
 
 // A bundle folder with an Info.plist holding the given values, and one more file inside so that
 // a copy can be checked.
 inline void writeBundle(const std::filesystem::path& url, const std::optional<std::string>& identifier,
-                        const std::optional<platform::PropertyValue>& version = std::nullopt,
+                        const std::optional<base::PropertyValue>& version = std::nullopt,
                         const std::optional<std::string>& name = std::nullopt)
 {
-    platform::PropertyValue::Dictionary info;
+    base::PropertyValue::Dictionary info;
     if (identifier) info.emplace("CFBundleIdentifier", *identifier);
     if (version) info.emplace("CFBundleVersion", *version);
     if (name) info.emplace("CFBundleName", *name);
-    writeFile(url / "Contents" / "Info.plist", platform::xmlPropertyList(info));
+    writeFile(url / "Contents" / "Info.plist", base::xmlPropertyList(info));
     writeFile(url / "Contents" / "MacOS" / "Orvane", "binary of " + url.filename().string());
 }
 
@@ -42,12 +39,6 @@ inline void writeTool(const std::filesystem::path& file, std::string_view body)
 {
     writeFile(file, "#!/bin/sh\n" + std::string(body) + "\n");
     std::filesystem::permissions(file, std::filesystem::perms::owner_all);
-}
-
-inline std::string readFile(const std::filesystem::path& file)
-{
-    std::ifstream stream(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
 }
 
 // Runs `task` on `executor` until nothing is left to do now, and gives its result (or throws).

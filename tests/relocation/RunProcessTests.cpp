@@ -1,9 +1,9 @@
 #include "relocation/RunProcess.h"
 
-#include "RelocationFixtures.h"
-#include "platform/Uuid.h"
-#include "platform/linux/PosixProcessRunner.h"
+#include "base/Uuid.h"
+#include "platform/posix/PosixProcessRunner.h"
 #include "relocation/MoveToApplicationsShellError.h"
+#include "RelocationFixtures.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -49,8 +49,8 @@ TEST_F(RunProcessTest, KeepsTheOutputInTwoOwnerOnlyFilesNamedWithNewUuids)
     std::string errorName;
     for (const auto& name : names) (name.starts_with(standardOutputFilePrefix) ? outputName : errorName) = name;
     ASSERT_TRUE(errorName.starts_with(standardErrorFilePrefix)) << errorName;
-    const auto first = platform::Uuid::parse(outputName.substr(standardOutputFilePrefix.size()));
-    const auto second = platform::Uuid::parse(errorName.substr(standardErrorFilePrefix.size()));
+    const auto first = base::Uuid::parse(outputName.substr(standardOutputFilePrefix.size()));
+    const auto second = base::Uuid::parse(errorName.substr(standardErrorFilePrefix.size()));
     ASSERT_TRUE(first && second);
     EXPECT_NE(*first, *second);
     EXPECT_TRUE(outputName.ends_with(first->uuidString())) << "upper-case canonical form";

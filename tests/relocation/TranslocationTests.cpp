@@ -1,7 +1,7 @@
 #include "relocation/Translocation.h"
 
+#include "platform/posix/DynamicTranslocationLookup.h"
 #include "RelocationFixtures.h"
-#include "platform/linux/DynamicTranslocationLookup.h"
 #include "support/FakeProcessRunner.h"
 #include "support/FakeTranslocationLookup.h"
 #include "support/TemporaryDirectory.h"

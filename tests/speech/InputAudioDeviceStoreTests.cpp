@@ -1,5 +1,5 @@
 #include "async/ManualExecutor.h"
-#include "platform/InMemoryUserDefaults.h"
+#include "platform/still/InMemoryUserDefaults.h"
 #include "speech/InputAudioDeviceStore.h"
 #include "support/FakeAudioDevices.h"
 

@@ -1,18 +1,16 @@
 #include "speechserver/ReplayingSpeechServer.h"
-#include "support/ScopedEnvironment.h"
+#include "support/JsonLines.h"
+#include "support/RunOrvane.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace orvane::cli {
@@ -32,21 +30,15 @@ class DictateWithSpeechServer : public ::testing::Test {
 protected:
     static std::filesystem::path sourceDirectory() { return std::getenv("ORVANE_SOURCE_DIR"); }
 
-    static Outcome dictate(const std::string& more = "")
+    // Runs `orvane dictate` on the sample with `more` arguments and the test's own settings folder.
+    Outcome dictate(const std::vector<std::string>& more = {}) const
     {
-        const std::string command = std::string(ORVANE_EXECUTABLE) + " dictate --audio '" +
-                                    (sourceDirectory() / "resources/samples/tenki.wav").string() + "' --fast " + more +
-                                    " 2>/dev/null";
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return {-1, {}};
-        std::string output;
-        char buffer[4096];
-        while (const auto read = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, read);
-        const int status = pclose(pipe);
-        Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, {}};
-        std::istringstream lines(output);
-        for (std::string line; std::getline(lines, line);) outcome.events.push_back(nlohmann::json::parse(line));
-        return outcome;
+        std::vector<std::string> arguments{"dictate", "--audio", (sourceDirectory() / "resources/samples/tenki.wav").string(),
+                                           "--fast"};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        const auto run =
+            orvane::testing::runOrvane(arguments, {}, {{"XDG_CONFIG_HOME", config.path().string()}, {"LC_ALL", "C"}});
+        return {run.exitCode, orvane::testing::jsonLines(run.output)};
     }
 
     void storeEndpoint(const std::string& address, const std::string& more = "")
@@ -60,8 +52,6 @@ protected:
     }
 
     orvane::testing::TemporaryDirectory config;
-    orvane::testing::ScopedEnvironment configHome{"XDG_CONFIG_HOME", config.path().string()};
-    orvane::testing::ScopedEnvironment english{"LC_ALL", "C"};
 };
 
 nlohmann::json event(const std::string& name, const std::string& text)
@@ -78,7 +68,7 @@ TEST_F(DictateWithSpeechServer, PastesTheCleanedTranscriptOfTheServer)
     ReplayingSpeechServer server(
         ReplayingSpeechServer::Script::load(sourceDirectory() / "tests/speechserver/tenki-conversation.json"));
     storeEndpoint(server.address());
-    const auto outcome = dictate("--timing batch");
+    const auto outcome = dictate({"--timing", "batch"});
     EXPECT_EQ(outcome.exitCode, 0);
     EXPECT_THAT(outcome.events, Contains(event("history", "今日はいい天気ですね")));
     EXPECT_THAT(outcome.events, Contains(insertion("clipboard-command-v", "今日はいい天気ですね")));
@@ -90,7 +80,7 @@ TEST_F(DictateWithSpeechServer, TypesThePiecesTheServerFinalizesInStreamingTimin
     ReplayingSpeechServer server(
         ReplayingSpeechServer::Script::load(sourceDirectory() / "tests/speechserver/tenki-conversation.json"));
     storeEndpoint(server.address());
-    const auto outcome = dictate("--timing streaming");
+    const auto outcome = dictate({"--timing", "streaming"});
     EXPECT_EQ(outcome.exitCode, 0);
     std::vector<nlohmann::json> typed;
     for (const auto& e : outcome.events)

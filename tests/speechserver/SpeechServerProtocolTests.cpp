@@ -1,8 +1,8 @@
-#include "platform/InMemoryUserDefaults.h"
-#include "platform/linux/SpeechServerError.h"
-#include "platform/linux/SpeechServerProtocol.h"
-#include "platform/linux/SpeechServerSettings.h"
-#include "platform/linux/WebSocketEndpoint.h"
+#include "platform/speechserver/SpeechServerError.h"
+#include "platform/speechserver/SpeechServerProtocol.h"
+#include "platform/speechserver/SpeechServerSettings.h"
+#include "platform/speechserver/WebSocketEndpoint.h"
+#include "platform/still/InMemoryUserDefaults.h"
 
 #include <gtest/gtest.h>
 

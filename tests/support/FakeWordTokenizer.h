@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Unicode.h"
+#include "base/Unicode.h"
 #include "platform/WordTokenizer.h"
 
 #include <functional>
@@ -22,7 +22,7 @@ public:
 
     [[nodiscard]] std::vector<platform::CharacterRange> wordTokens(std::string_view text) const override
     {
-        if (!platform::isValidUtf8(text)) throw std::invalid_argument("FakeWordTokenizer: text is not valid UTF-8");
+        if (!base::isValidUtf8(text)) throw std::invalid_argument("FakeWordTokenizer: text is not valid UTF-8");
         const auto found = tokens_.find(text);
         return found == tokens_.end() ? std::vector<platform::CharacterRange>{} : found->second;
     }

@@ -3,7 +3,7 @@
 #include <iomanip>
 #include <ostream>
 
-namespace orvane::platform {
+namespace orvane::base {
 
 namespace {
 
@@ -56,4 +56,4 @@ void PrintTo(const PropertyValue& value, std::ostream* out)
     std::visit(Printer{*out}, value.storage());
 }
 
-} // namespace orvane::platform
+} // namespace orvane::base

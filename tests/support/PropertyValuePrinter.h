@@ -1,12 +1,12 @@
 #pragma once
 
-#include "platform/PropertyValue.h"
+#include "base/PropertyValue.h"
 
 #include <iosfwd>
 
-namespace orvane::platform {
+namespace orvane::base {
 
 // Lets GoogleTest show property values in failure messages, e.g. {"a": [1, "two", <01 ff>]}.
 void PrintTo(const PropertyValue& value, std::ostream* out);
 
-} // namespace orvane::platform
+} // namespace orvane::base

@@ -1,5 +1,7 @@
 #include "support/PulseDaemon.h"
 
+#include "support/Files.h"
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -102,14 +104,6 @@ pid_t spawnServer(const std::string& program, const std::vector<std::string>& ar
     if (output >= 0) ::close(output);
     if (pid < 0) throw std::runtime_error("cannot start " + program + ": " + std::strerror(error));
     return pid;
-}
-
-std::string contents(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // Waits for `pid` to end, up to `limit`; its status, or nothing when it still runs.
@@ -219,8 +213,8 @@ std::string PulseDaemon::pactl(const std::vector<std::string>& arguments) const
         throw std::runtime_error("pactl did not finish");
     }
     if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0)
-        throw std::runtime_error("pactl failed: " + contents(errors));
-    return contents(output);
+        throw std::runtime_error("pactl failed: " + readFile(errors));
+    return readFile(output);
 }
 
 std::uint32_t PulseDaemon::loadPipeSource(const PipeSource& source) const
@@ -277,7 +271,7 @@ std::filesystem::path PulseDaemon::fifoOf(const std::string& source) const
 
 std::string PulseDaemon::logTail() const
 {
-    const std::string log = contents(folder() / "daemon.log");
+    const std::string log = readFile(folder() / "daemon.log");
     return log.size() > 4000 ? log.substr(log.size() - 4000) : log;
 }
 

@@ -1,7 +1,7 @@
 #include "ui/ApplicationMenu.h"
 
 #include "app/AppModelTest.h"
-#include "platform/JsonStringTables.h"
+#include "platform/json/JsonStringTables.h"
 #include "ui/HistoryMenu.h"
 #include "UiTestApplication.h"
 

@@ -1,7 +1,7 @@
 #include "ui/DesktopWindowFactory.h"
 
 #include "app/AppModelTest.h"
-#include "platform/JsonStringTables.h"
+#include "platform/json/JsonStringTables.h"
 #include "ui/AboutView.h"
 #include "ui/HostWindow.h"
 #include "ui/OnboardingView.h"

@@ -5,6 +5,7 @@
 #include "support/FakeProcessRunner.h"
 #include "support/FakeTranslocationLookup.h"
 #include "support/FakeWorkspace.h"
+#include "support/KeyStringTables.h"
 #include "support/TemporaryDirectory.h"
 #include "ui/PlainButton.h"
 #include "ui/PrimaryButton.h"
@@ -21,11 +22,6 @@
 
 namespace orvane::ui {
 namespace {
-
-class EchoingStrings final : public platform::StringTables {
-public:
-    [[nodiscard]] std::string text(std::string_view key) const override { return "text of " + std::string(key); }
-};
 
 // The prompt over a controller whose move fails at once: the bundle it was given is not there.
 class MoveToApplicationsViewTest : public ::testing::Test {
@@ -57,7 +53,7 @@ protected:
     testing::FakeProcessRunner runner;
     testing::FakeTranslocationLookup translocation;
     testing::FakeWorkspace workspace;
-    EchoingStrings strings;
+    testing::KeyStringTables strings = testing::KeyStringTables::prefixed("text of ");
     int dismissals = 0;
     std::shared_ptr<relocation::MoveToApplicationsController> controller;
     std::unique_ptr<MoveToApplicationsView> view;

@@ -2,7 +2,9 @@
 // through it, and the background refresh while it is shown.
 #include "ViewTest.h"
 
+#include "app/OnboardingStatusRefresh.h"
 #include "ui/ClickableRow.h"
+#include "ui/MicrophoneList.h"
 #include "ui/OnboardingPermissionRow.h"
 #include "ui/OnboardingProgressBar.h"
 #include "ui/OnboardingView.h"
@@ -21,11 +23,10 @@ namespace orvane::ui {
 namespace {
 
 using app::OnboardingStep;
-using app::PermissionState;
-using speech::SpeechModelStatus;
 using ::testing::ElementsAre;
 
 constexpr std::size_t stepCount = app::allOnboardingSteps.size();
+constexpr auto refreshInterval = app::OnboardingStatusRefresh::interval;
 
 std::size_t indexOf(OnboardingStep step)
 {
@@ -55,33 +56,6 @@ protected:
     std::unique_ptr<OnboardingView> view;
     int finished = 0;
 };
-
-TEST_F(OnboardingViewTest, OnlyPermissionsSpeechModelAndTryOutHoldTheUserBack)
-{
-    const auto allowed = [](OnboardingStep step, PermissionState microphoneState, PermissionState accessibilityState,
-                            SpeechModelStatus status, std::string_view text) {
-        return OnboardingView::canContinue(step, microphoneState, accessibilityState, status, text);
-    };
-    constexpr auto granted = PermissionState::authorized;
-    constexpr auto open = PermissionState::notDetermined;
-    for (const OnboardingStep step :
-         {OnboardingStep::welcome, OnboardingStep::microphone, OnboardingStep::shortcut, OnboardingStep::completion})
-        EXPECT_TRUE(allowed(step, PermissionState::denied, open, SpeechModelStatus::unsupported, ""));
-
-    EXPECT_TRUE(allowed(OnboardingStep::permissions, granted, granted, SpeechModelStatus::unsupported, ""));
-    EXPECT_FALSE(allowed(OnboardingStep::permissions, granted, open, SpeechModelStatus::installed, "x"));
-    EXPECT_FALSE(
-        allowed(OnboardingStep::permissions, PermissionState::denied, granted, SpeechModelStatus::installed, "x"));
-
-    EXPECT_TRUE(allowed(OnboardingStep::speechModel, open, open, SpeechModelStatus::installed, ""));
-    for (const auto status :
-         {SpeechModelStatus::unsupported, SpeechModelStatus::supported, SpeechModelStatus::downloading})
-        EXPECT_FALSE(allowed(OnboardingStep::speechModel, granted, granted, status, "x"));
-
-    EXPECT_FALSE(allowed(OnboardingStep::tryIt, granted, granted, SpeechModelStatus::installed, ""));
-    EXPECT_FALSE(allowed(OnboardingStep::tryIt, granted, granted, SpeechModelStatus::installed, " \n\t\u3000 "));
-    EXPECT_TRUE(allowed(OnboardingStep::tryIt, granted, granted, SpeechModelStatus::installed, " あ\n"));
-}
 
 TEST_F(OnboardingViewTest, EachStepHasItsHeaderProgressAndButtons)
 {
@@ -177,7 +151,7 @@ TEST_F(OnboardingViewTest, ThePermissionStepOpensWhenBothAreGrantedWithoutAClick
     EXPECT_EQ(permissions->promptCount(), 1);
     permissions->accessibilityTrusted = true;
     permissions->microphoneStatus = platform::MicrophoneAuthorizationStatus::authorized;
-    executor.advance(OnboardingView::refreshInterval);
+    executor.advance(refreshInterval);
     for (const OnboardingPermissionRow* row : {&microphone, &accessibilityRow}) {
         EXPECT_TRUE(row->allowedLabel().isVisible());
         EXPECT_EQ(text(row->allowedLabel()), "onboarding.permission.allowed");
@@ -206,7 +180,7 @@ TEST_F(OnboardingViewTest, TheSpeechModelStepFollowsTheStatusWhileShownAndStopsA
 
     // The download finishes in the background; the next refresh shows it.
     recognizer->statuses = {platform::SpeechAssetStatus::installed};
-    executor.advance(OnboardingView::refreshInterval);
+    executor.advance(refreshInterval);
     EXPECT_EQ(text(onboarding.modelStatusText()), "onboarding.model.ready");
     EXPECT_FALSE(onboarding.modelSpinner().isVisible());
     EXPECT_EQ(shown(onboarding.modelSymbol()), (Shown{"checkmark.circle.fill", accent(onboarding)}));
@@ -216,7 +190,7 @@ TEST_F(OnboardingViewTest, TheSpeechModelStepFollowsTheStatusWhileShownAndStopsA
     onboarding.hide();
     executor.runUntilIdle();
     recognizer->calls.clear();
-    executor.advance(3 * OnboardingView::refreshInterval);
+    executor.advance(3 * refreshInterval);
     EXPECT_THAT(recognizer->calls, ::testing::Not(::testing::Contains("status")));
     onboarding.show();
     executor.runUntilIdle();
@@ -264,7 +238,7 @@ TEST_F(OnboardingViewTest, TheMicrophoneStepMarksTheChosenDeviceAndChoosesOnACli
     goTo(OnboardingStep::microphone);
     const auto marks = [&] {
         std::vector<std::string> shownMarks;
-        for (const auto& row : onboarding.deviceRows())
+        for (const auto& row : onboarding.microphoneList().rows())
             shownMarks.push_back(row.name->text().toStdString() + ": " + row.mark->name() + " " +
                                  (row.mark->color() == accent(onboarding) ? "accent"
                                   : row.mark->color().alpha() == 0        ? "invisible"
@@ -272,13 +246,13 @@ TEST_F(OnboardingViewTest, TheMicrophoneStepMarksTheChosenDeviceAndChoosesOnACli
         return shownMarks;
     };
     EXPECT_THAT(marks(), ElementsAre("Built-in Microphone: checkmark accent", "USB Mic: circle invisible"));
-    EXPECT_EQ(onboarding.deviceRows()[0].mark->width(), 18);
-    EXPECT_FALSE(isShown(onboarding.microphoneEmptyLabel(), onboarding));
+    EXPECT_EQ(onboarding.microphoneList().rows()[0].mark->width(), 18);
+    EXPECT_FALSE(isShown(onboarding.microphoneList().emptyLabel(), onboarding));
     EXPECT_TRUE(onboarding.mainButton().isEnabled());
 
     onboarding.show();
-    QTest::mouseClick(onboarding.deviceRows()[1].button, Qt::LeftButton, {},
-                      QPoint(onboarding.deviceRows()[1].button->width() - 3, 5));
+    QTest::mouseClick(onboarding.microphoneList().rows()[1].button, Qt::LeftButton, {},
+                      QPoint(onboarding.microphoneList().rows()[1].button->width() - 3, 5));
     EXPECT_EQ(defaults->string(speech::InputAudioDeviceStore::selectionDefaultsKey), "mic-2");
     EXPECT_THAT(marks(), ElementsAre("Built-in Microphone: circle invisible", "USB Mic: checkmark accent"));
 
@@ -288,9 +262,9 @@ TEST_F(OnboardingViewTest, TheMicrophoneStepMarksTheChosenDeviceAndChoosesOnACli
     devices->list.clear();
     onboarding.microphoneRefreshButton().click();
     EXPECT_EQ(onboarding.microphoneRefreshButton().text(), "onboarding.microphone.refresh");
-    EXPECT_TRUE(onboarding.deviceRows().empty());
-    EXPECT_TRUE(isShown(onboarding.microphoneEmptyLabel(), onboarding));
-    EXPECT_EQ(text(onboarding.microphoneEmptyLabel()), "onboarding.microphone.empty");
+    EXPECT_TRUE(onboarding.microphoneList().rows().empty());
+    EXPECT_TRUE(isShown(onboarding.microphoneList().emptyLabel(), onboarding));
+    EXPECT_EQ(text(onboarding.microphoneList().emptyLabel()), "onboarding.microphone.empty");
     EXPECT_TRUE(onboarding.mainButton().isEnabled());
 }
 

@@ -3,6 +3,7 @@
 
 #include "ui/ClickableRow.h"
 #include "ui/FillerSettingsView.h"
+#include "ui/MicrophoneList.h"
 #include "ui/PermissionRow.h"
 #include "ui/SettingsRow.h"
 #include "ui/SettingsView.h"
@@ -99,16 +100,16 @@ TEST_F(SettingsViewTest, TheChosenMicrophoneIsMarkedAndAClickChoosesAnother)
     auto& settings = makeView();
     const auto marks = [&] {
         std::vector<std::string> shownMarks;
-        for (const auto& row : settings.deviceRows())
+        for (const auto& row : settings.microphoneList().rows())
             shownMarks.push_back(row.name->text().toStdString() + ": " + row.mark->name() +
                                  (row.mark->color() == accent(settings) ? " (accent)" : ""));
         return shownMarks;
     };
     EXPECT_THAT(marks(), ElementsAre("Built-in Microphone: largecircle.fill.circle (accent)", "USB Mic: circle"));
-    EXPECT_FALSE(isShown(settings.microphoneEmptyLabel(), settings));
+    EXPECT_FALSE(isShown(settings.microphoneList().emptyLabel(), settings));
 
     settings.show();
-    clickEmptySpace(*settings.deviceRows()[1].button);
+    clickEmptySpace(*settings.microphoneList().rows()[1].button);
     EXPECT_EQ(model->microphoneStore().selectedDeviceUID().get(), "mic-2");
     EXPECT_EQ(defaults->string(speech::InputAudioDeviceStore::selectionDefaultsKey), "mic-2");
     EXPECT_THAT(marks(), ElementsAre("Built-in Microphone: circle", "USB Mic: largecircle.fill.circle (accent)"));
@@ -126,18 +127,18 @@ TEST_F(SettingsViewTest, WithoutMicrophonesTheEmptyTextAndTheRefreshButtonShow)
 {
     devices->list.clear();
     auto& settings = makeView();
-    EXPECT_TRUE(settings.deviceRows().empty());
-    EXPECT_TRUE(isShown(settings.microphoneEmptyLabel(), settings));
-    EXPECT_EQ(text(settings.microphoneEmptyLabel()), "settings.microphone.empty");
+    EXPECT_TRUE(settings.microphoneList().rows().empty());
+    EXPECT_TRUE(isShown(settings.microphoneList().emptyLabel(), settings));
+    EXPECT_EQ(text(settings.microphoneList().emptyLabel()), "settings.microphone.empty");
     EXPECT_TRUE(isShown(settings.microphoneRefreshButton(), settings));
     EXPECT_EQ(settings.microphoneRefreshButton().text(), "settings.microphone.refresh");
 
     // A microphone plugged in shows after a refresh.
     devices->list = {{9, "mic-9", std::string("Headset"), 1}};
     settings.microphoneRefreshButton().click();
-    ASSERT_EQ(settings.deviceRows().size(), 1U);
-    EXPECT_EQ(settings.deviceRows()[0].name->text(), "Headset");
-    EXPECT_FALSE(isShown(settings.microphoneEmptyLabel(), settings));
+    ASSERT_EQ(settings.microphoneList().rows().size(), 1U);
+    EXPECT_EQ(settings.microphoneList().rows()[0].name->text(), "Headset");
+    EXPECT_FALSE(isShown(settings.microphoneList().emptyLabel(), settings));
 }
 
 TEST_F(SettingsViewTest, TheShortcutFieldStartsAndCancelsACaptureAndShowsTheCapturedShortcut)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/posix/ResourcesDirectory.h"
+#include "ui/SymbolIcon.h"
+
 #include <QApplication>
 #include <QByteArray>
 
@@ -14,6 +17,7 @@ inline QApplication& uiTestApplication()
     static char* argv[] = {name, nullptr};
     static QApplication* application = [] {
         qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+        SymbolIcon::setResourcesDirectory(platform::resourcesDirectory());
         return new QApplication(argc, argv);
     }();
     return *application;

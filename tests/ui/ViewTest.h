@@ -1,10 +1,10 @@
 #pragma once
 
-#include "UiTestApplication.h"
 #include "app/AppModelTest.h"
-#include "platform/StringTables.h"
+#include "support/KeyStringTables.h"
 #include "ui/SymbolView.h"
 #include "ui/Theme.h"
+#include "UiTestApplication.h"
 
 #include <QColor>
 #include <QLabel>
@@ -13,20 +13,8 @@
 
 #include <ostream>
 #include <string>
-#include <string_view>
 
 namespace orvane::ui {
-
-// Every text is its key, so that tests see which one a view chose; a format key shows its
-// arguments after it: "onboarding.progress.format[1|7]".
-class KeyTextTables final : public platform::StringTables {
-public:
-    [[nodiscard]] std::string text(std::string_view key) const override
-    {
-        const bool isFormat = key.ends_with(".format") || key == "about.menu.title" || key == "quit.menu.title";
-        return isFormat ? std::string(key) + "[%1|%2]" : std::string(key);
-    }
-};
 
 // The application model over fakes (see AppModelTest), with the views' texts as their keys.
 class ViewTest : public app::AppModelTest {
@@ -56,7 +44,11 @@ protected:
 
     static std::string text(const QLabel& label) { return label.text().toStdString(); }
 
-    KeyTextTables texts;
+    // Every text is its key, so that tests see which one a view chose; a format key shows its
+    // arguments after it: "onboarding.progress.format[1|7]".
+    testing::KeyStringTables texts{"[%1|%2]",
+                                   {"about.menu.title", "about.version.format", "onboarding.progress.format",
+                                    "onboarding.try.instruction.format", "quit.menu.title"}};
 };
 
 } // namespace orvane::ui

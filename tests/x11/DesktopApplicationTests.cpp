@@ -1,5 +1,6 @@
-#include "x11/ChildProcess.h"
-#include "x11/DesktopTest.h"
+#include "support/ChildProcess.h"
+#include "support/desktop/DesktopTest.h"
+#include "support/RunOrvane.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -59,29 +60,32 @@ protected:
                                                  << "</dict></plist>\n";
     }
 
-    [[nodiscard]] std::vector<std::string> command(const std::vector<std::string>& arguments) const
+    [[nodiscard]] testing::EnvironmentVariables environment() const
     {
         const std::filesystem::path samples = std::filesystem::path(std::getenv("ORVANE_SOURCE_DIR")) / "resources" / "samples";
-        std::vector<std::string> result{"env",
-                                        "LANG=C.UTF-8",
-                                        "LC_ALL=",
-                                        "LC_MESSAGES=",
-                                        "HOME=" + home.string(),
-                                        "XDG_CONFIG_HOME=" + (home / ".config").string(),
-                                        "XDG_DATA_HOME=" + (home / ".local" / "share").string(),
-                                        "XDG_RUNTIME_DIR=" + runtime.string(),
-                                        "XDG_CURRENT_DESKTOP=",
-                                        "ORVANE_REPLAY_AUDIO=" + (samples / "tenki.wav").string(),
-                                        "ORVANE_REPLAY_RESULTS=" + (samples / "tenki.json").string(),
-                                        ORVANE_EXECUTABLE};
-        result.insert(result.end(), arguments.begin(), arguments.end());
-        return result;
+        return {{"LANG", "C.UTF-8"},
+                {"LC_ALL", ""},
+                {"LC_MESSAGES", ""},
+                {"HOME", home.string()},
+                {"XDG_CONFIG_HOME", (home / ".config").string()},
+                {"XDG_DATA_HOME", (home / ".local" / "share").string()},
+                {"XDG_RUNTIME_DIR", runtime.string()},
+                {"XDG_CURRENT_DESKTOP", ""},
+                {"ORVANE_REPLAY_AUDIO", (samples / "tenki.wav").string()},
+                {"ORVANE_REPLAY_RESULTS", (samples / "tenki.json").string()}};
     }
 
-    void start() { application = std::make_unique<testing::ChildProcess>(command({})); }
+    void start()
+    {
+        application = std::make_unique<testing::ChildProcess>(std::vector{testing::orvaneExecutable()},
+                                                               std::vector<std::pair<int, int>>{}, environment());
+    }
 
     // Runs `orvane arguments` to its end; its exit code.
-    [[nodiscard]] int orvane(const std::vector<std::string>& arguments) const { return testing::run(command(arguments)); }
+    [[nodiscard]] int orvane(const std::vector<std::string>& arguments) const
+    {
+        return testing::runOrvane(arguments, {}, environment()).exitCode;
+    }
 
     // A window named `title` is on the screen.
     [[nodiscard]] static bool windowShown(const std::string& title)

@@ -1,7 +1,7 @@
-#include "support/ScopedEnvironment.h"
+#include "support/ChildProcess.h"
+#include "support/desktop/DesktopTest.h"
+#include "support/RunOrvane.h"
 #include "support/TemporaryDirectory.h"
-#include "x11/ChildProcess.h"
-#include "x11/DesktopTest.h"
 
 #include <gtest/gtest.h>
 
@@ -31,9 +31,10 @@ protected:
 
     std::unique_ptr<testing::ChildProcess> start(const std::vector<std::string>& arguments)
     {
-        std::vector<std::string> command{ORVANE_EXECUTABLE};
+        std::vector<std::string> command{testing::orvaneExecutable()};
         command.insert(command.end(), arguments.begin(), arguments.end());
-        auto process = std::make_unique<testing::ChildProcess>(command, std::vector<std::pair<int, int>>{{1, output_[1]}});
+        auto process = std::make_unique<testing::ChildProcess>(command, std::vector<std::pair<int, int>>{{1, output_[1]}},
+                                                               environment);
         ::close(output_[1]);
         output_[1] = -1;
         return process;
@@ -52,7 +53,7 @@ protected:
     }
 
     testing::TemporaryDirectory config;
-    testing::ScopedEnvironment configHome{"XDG_CONFIG_HOME", config.path().string()};
+    const testing::EnvironmentVariables environment{{"XDG_CONFIG_HOME", config.path().string()}};
 
 private:
     std::array<int, 2> output_{-1, -1};
@@ -82,9 +83,9 @@ TEST_F(HotkeyWatchCommand, ReportsEachPressAndReleaseOfTheStoredShortcutUntilThe
 TEST_F(HotkeyWatchCommand, WatchesTheShortcutThatIsStored)
 {
     // Alt+Space.
-    ASSERT_EQ(testing::run({ORVANE_EXECUTABLE, "shortcut", "set",
-                            R"({"keyCode":49,"modifiersRawValue":524288,"isModifierOnly":false})"}),
-              0);
+    const auto set = testing::runOrvane(
+        {"shortcut", "set", R"({"keyCode":49,"modifiersRawValue":524288,"isModifierOnly":false})"}, {}, environment);
+    ASSERT_EQ(set.exitCode, 0);
     const auto command = start({"hotkey", "watch", "--seconds", "8"});
     ASSERT_TRUE(waitUntil([&] {
         xdotool({"keydown", "Alt_R"});
@@ -104,10 +105,12 @@ TEST_F(HotkeyWatchCommand, WatchesTheShortcutThatIsStored)
 
 TEST_F(HotkeyWatchCommand, RefusesBadArgumentsAndAMissingDisplay)
 {
-    EXPECT_EQ(testing::run({ORVANE_EXECUTABLE, "hotkey", "watch", "--seconds", "0"}), 2);
-    EXPECT_EQ(testing::run({ORVANE_EXECUTABLE, "hotkey", "watch", "--seconds", "soon"}), 2);
-    EXPECT_EQ(testing::run({ORVANE_EXECUTABLE, "hotkey", "listen"}), 2);
-    EXPECT_EQ(testing::run({"env", "DISPLAY=:99999", ORVANE_EXECUTABLE, "hotkey", "watch", "--seconds", "1"}), 1);
+    EXPECT_EQ(testing::runOrvane({"hotkey", "watch", "--seconds", "0"}, {}, environment).exitCode, 2);
+    EXPECT_EQ(testing::runOrvane({"hotkey", "watch", "--seconds", "soon"}, {}, environment).exitCode, 2);
+    EXPECT_EQ(testing::runOrvane({"hotkey", "listen"}, {}, environment).exitCode, 2);
+    auto noServer = environment;
+    noServer["DISPLAY"] = ":99999";
+    EXPECT_EQ(testing::runOrvane({"hotkey", "watch", "--seconds", "1"}, {}, noServer).exitCode, 1);
 }
 
 } // namespace

@@ -1,12 +1,10 @@
-#include "x11/ChildProcess.h"
-#include "x11/DesktopTest.h"
+#include "support/desktop/DesktopTest.h"
+#include "support/RunOrvane.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <fstream>
 #include <string>
-#include <unistd.h>
+#include <vector>
 
 namespace orvane::cli {
 namespace {
@@ -15,16 +13,12 @@ namespace {
 class InsertCommand : public testing::DesktopTest {
 protected:
     // Runs `orvane insert ARGUMENTS` with `input` on stdin; its exit code.
-    int insert(const std::vector<std::string>& arguments, const std::string& input)
+    static int insert(const std::vector<std::string>& arguments, const std::string& input,
+                      const testing::EnvironmentVariables& environment = {})
     {
-        const auto path = folder / "stdin";
-        std::ofstream(path, std::ios::binary) << input;
-        const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        std::vector<std::string> command{ORVANE_EXECUTABLE, "insert"};
+        std::vector<std::string> command{"insert"};
         command.insert(command.end(), arguments.begin(), arguments.end());
-        testing::ChildProcess process(command, {{0, descriptor}});
-        ::close(descriptor);
-        return process.wait().value_or(-1);
+        return testing::runOrvane(command, input, environment).exitCode;
     }
 
     testing::TerminalTarget terminal{display, folder.path()};
@@ -42,7 +36,7 @@ TEST_F(InsertCommand, RefusesWhatItCannotDo)
     EXPECT_EQ(insert({"--method", "telepathy"}, "x"), 2);
     EXPECT_EQ(insert({}, "x"), 2);
     EXPECT_EQ(insert({"--method", "unicode-keyboard-events"}, "\xC3\x28"), 2) << "invalid UTF-8";
-    EXPECT_EQ(testing::run({"env", "DISPLAY=:99999", ORVANE_EXECUTABLE, "insert", "--method", "unicode-keyboard-events"}), 1);
+    EXPECT_EQ(insert({"--method", "unicode-keyboard-events"}, "", {{"DISPLAY", ":99999"}}), 1);
     settle();
     EXPECT_EQ(terminal.text(), "");
 }

@@ -1,14 +1,14 @@
-#include "platform/linux/X11KeyboardEventPoster.h"
+#include "platform/x11/X11KeyboardEventPoster.h"
 
 #include "async/Spawn.h"
 #include "async/ThreadPool.h"
 #include "insertion/UnicodeKeyboardTextInsertion.h"
 #include "platform/ModifierFlag.h"
-#include "platform/linux/XTestTypist.h"
+#include "platform/x11/XTestTypist.h"
+#include "support/ChildProcess.h"
+#include "support/desktop/DesktopTest.h"
 #include "support/FakeAccessibility.h"
 #include "support/FakeWorkspace.h"
-#include "x11/ChildProcess.h"
-#include "x11/DesktopTest.h"
 
 #include <string>
 #include <vector>

@@ -1,10 +1,10 @@
-#include "platform/linux/X11KeyboardWatcher.h"
+#include "platform/x11/X11KeyboardWatcher.h"
 
 #include "platform/KeyCode.h"
 #include "platform/ModifierFlag.h"
-#include "platform/linux/XTestTypist.h"
+#include "platform/x11/XTestTypist.h"
+#include "support/desktop/DesktopTest.h"
 #include "support/KeyboardEventPrinter.h"
-#include "x11/DesktopTest.h"
 
 #include <string>
 #include <vector>

@@ -2,14 +2,14 @@
 #include "hotkey/InputShortcut.h"
 #include "platform/KeyCode.h"
 #include "platform/ModifierFlag.h"
-#include "platform/linux/X11ApplicationState.h"
-#include "platform/linux/X11EventTapFactory.h"
-#include "platform/linux/XTestTypist.h"
 #include "platform/qt/DesktopEventMonitorFactory.h"
 #include "platform/qt/QtApplicationState.h"
 #include "platform/qt/QtLocalKeyboardMonitors.h"
+#include "platform/x11/X11ApplicationState.h"
+#include "platform/x11/X11EventTapFactory.h"
+#include "platform/x11/XTestTypist.h"
+#include "support/desktop/DesktopTest.h"
 #include "support/KeyboardEventPrinter.h"
-#include "x11/DesktopTest.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

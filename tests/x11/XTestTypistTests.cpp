@@ -1,6 +1,6 @@
-#include "platform/linux/XTestTypist.h"
+#include "platform/x11/XTestTypist.h"
 
-#include "x11/DesktopTest.h"
+#include "support/desktop/DesktopTest.h"
 
 #include <X11/Xlib.h>
 

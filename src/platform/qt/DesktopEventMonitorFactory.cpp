@@ -1,7 +1,7 @@
 #include "platform/qt/DesktopEventMonitorFactory.h"
 
-#include "platform/linux/X11KeyboardWatcher.h"
 #include "platform/qt/QtLocalKeyboardMonitors.h"
+#include "platform/x11/X11KeyboardWatcher.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 #include "platform/qt/QtLocalKeyboardMonitors.h"
 
 #include "platform/KeyboardEvent.h"
-#include "platform/linux/X11KeyCodes.h"
+#include "platform/x11/X11KeyCodes.h"
 
 #include <QCoreApplication>
 #include <QEvent>

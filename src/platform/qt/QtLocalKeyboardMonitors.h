@@ -2,7 +2,7 @@
 
 #include "async/Executor.h"
 #include "platform/EventMonitor.h"
-#include "platform/linux/InjectedKeyRegistry.h"
+#include "platform/x11/InjectedKeyRegistry.h"
 
 #include <cstdint>
 #include <functional>

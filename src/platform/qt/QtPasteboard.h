@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/Pasteboard.h"
-#include "platform/linux/X11ClipboardWatcher.h"
-#include "platform/linux/X11Display.h"
 #include "platform/qt/X11EventPump.h"
+#include "platform/x11/X11ClipboardWatcher.h"
+#include "platform/x11/X11Display.h"
 
 #include <chrono>
 

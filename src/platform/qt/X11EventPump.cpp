@@ -1,6 +1,6 @@
 #include "platform/qt/X11EventPump.h"
 
-#include "platform/linux/X11Display.h"
+#include "platform/x11/X11Display.h"
 
 #include <QAbstractEventDispatcher>
 #include <QObject>

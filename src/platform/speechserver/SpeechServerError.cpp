@@ -1,0 +1,15 @@
+#include "platform/speechserver/SpeechServerError.h"
+
+#include "async/ErrorCategory.h"
+
+namespace orvane::platform {
+
+const std::error_category& speechServerErrorCategory() noexcept
+{
+    static const async::EnumErrorCategory<SpeechServerError, 5> category(
+        "SpeechServerError",
+        {"notConfigured", "connectionFailed", "connectionLost", "malformedMessage", "finalResultTimedOut"});
+    return category;
+}
+
+} // namespace orvane::platform

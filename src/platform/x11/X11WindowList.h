@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/WindowList.h"
+#include "platform/x11/X11Display.h"
+
+#include <cstdint>
+#include <mutex>
+
+namespace orvane::platform {
+
+// The window list of an X11 desktop. With a window manager that follows EWMH: its clients in
+// stacking order (_NET_CLIENT_LIST_STACKING, which lists them bottom to top), front to back,
+// leaving out unmapped and hidden (minimized) windows and desktop windows. Each window's number
+// is its X window id, its owner the process from _NET_WM_PID (or the X-Resource extension), and
+// its layer `normalWindowLayer` for ordinary windows and dialogs; docks, panels, menus,
+// notifications and windows kept above the others lie on the layers below. Without a window
+// manager the list holds only the top-level window that has the input focus (none when nothing
+// has it). nullopt when the server cannot be read.
+//
+// Any thread: it asks on an X connection of its own (DISPLAY), one call at a time.
+class X11WindowList final : public WindowList {
+public:
+    // Layers of the windows that are not ordinary application windows.
+    static constexpr std::int64_t floatingWindowLayer = 3;
+    static constexpr std::int64_t dockWindowLayer = 20;
+    static constexpr std::int64_t statusWindowLayer = 25;
+    static constexpr std::int64_t popUpMenuWindowLayer = 101;
+
+    // Connects to DISPLAY; throws std::system_error (X11Error) when that fails.
+    X11WindowList();
+
+    [[nodiscard]] std::optional<std::vector<WindowListEntry>> onScreenWindows() const override;
+
+private:
+    [[nodiscard]] std::optional<std::vector<WindowListEntry>> managedWindows() const;
+    [[nodiscard]] std::vector<WindowListEntry> focusedWindow() const;
+
+    mutable std::mutex mutex_;
+    mutable X11Display display_;
+};
+
+} // namespace orvane::platform

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "pipeline/OverlayController.h"
+#include "platform/StringTables.h"
+#include "ui/RecordingOverlayState.h"
+
+#include <QSize>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QWidget;
+
+namespace orvane::ui {
+
+class RecordingOverlayView;
+
+// The recording overlay on the desktop: a small borderless panel near the bottom centre of the
+// primary screen that stays above other windows, never takes the keyboard focus, is shown
+// without activating the application, and lets mouse clicks through to the windows below.
+//
+// The panel is made on the first `show` and kept; `hide` only takes it off the screen. It is
+// measured and placed again only when the mode or the message changes: the many level updates
+// of a recording just redraw the meter. GUI thread only.
+class RecordingOverlayPanel final : public pipeline::OverlayController {
+public:
+    // The content is measured within this size; the panel is never smaller than the minimum.
+    static constexpr QSize proposedSize{448, 120};
+    static constexpr QSize minimumSize{72, 44};
+    // From the bottom of the screen's available area (above panels and docks) to the panel.
+    static constexpr int bottomDistance = 42;
+    // The background's opacity where a compositor blends it with what lies below.
+    static constexpr double translucentBackgroundOpacity = 0.9;
+
+    // What the overlay asks of the desktop, each asked afresh when needed.
+    struct Environment {
+        // The user asked desktop animations to be reduced; asked when the mode or the message
+        // changes (a level update keeps the answer).
+        std::function<bool()> reduceMotion;
+        // A compositor blends translucent windows; without one the panel is opaque and its
+        // rounded corners are cut out by a window mask. Asked when the panel is placed.
+        std::function<bool()> isCompositing;
+    };
+
+    RecordingOverlayPanel(std::shared_ptr<const platform::StringTables> strings, Environment environment);
+    ~RecordingOverlayPanel() override;
+
+    void show(pipeline::RecordingOverlayMode mode, const std::string& text, float audioLevel) override;
+    void hide() override;
+
+    // The message of the copied and failure modes: `state.text` unless it is empty, else the
+    // mode's own ("overlay.copied", "overlay.failed"); empty for the other modes.
+    [[nodiscard]] static std::string messageText(const RecordingOverlayState& state,
+                                                 const platform::StringTables& strings);
+
+    // The panel and its content, once the first `show` has made them.
+    [[nodiscard]] QWidget* panel() const noexcept { return panel_.get(); }
+    [[nodiscard]] RecordingOverlayView* view() const noexcept { return view_; }
+    // The state the panel was last measured and placed for.
+    [[nodiscard]] const std::optional<RecordingOverlayState>& frameState() const noexcept { return frameState_; }
+
+private:
+    void makePanel();
+    void reposition();
+
+    std::shared_ptr<const platform::StringTables> strings_;
+    Environment environment_;
+    std::unique_ptr<QWidget> panel_;
+    RecordingOverlayView* view_ = nullptr;
+    std::optional<RecordingOverlayState> frameState_;
+    bool reduceMotion_ = false;
+};
+
+} // namespace orvane::ui
