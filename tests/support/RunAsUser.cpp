@@ -1,15 +1,13 @@
 #include "support/RunAsUser.h"
 
+#include "support/ChildProcess.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <pwd.h>
-#include <spawn.h>
 #include <stdexcept>
-#include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace orvane::testing {
 
@@ -17,29 +15,14 @@ namespace {
 
 constexpr const char* throwawayAccountName = "orvane-test";
 
-// Runs a program found on PATH to its end, its output going where this process's goes.
-int runToEnd(const std::vector<std::string>& arguments)
-{
-    std::vector<char*> argv;
-    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // The throwaway account, created when missing. Test binaries running side by side may both try;
 // the one whose useradd loses finds the account that the other made.
 passwd throwawayAccount()
 {
     if (const passwd* entry = ::getpwnam(throwawayAccountName)) return *entry;
     // Its home stays unused: every UnprivilegedUser brings a fresh one.
-    const int status = runToEnd({"useradd", "--system", "--user-group", "--no-create-home", "--home-dir",
-                                 "/nonexistent", "--shell", "/usr/sbin/nologin", throwawayAccountName});
+    const int status = run({"useradd", "--system", "--user-group", "--no-create-home", "--home-dir", "/nonexistent",
+                            "--shell", "/usr/sbin/nologin", throwawayAccountName});
     if (const passwd* entry = ::getpwnam(throwawayAccountName)) return *entry;
     throw std::runtime_error(std::string("useradd cannot create the account ") + throwawayAccountName + " (exit " +
                              std::to_string(status) + ")");
@@ -113,7 +96,7 @@ std::vector<std::string> UnprivilegedUser::command(const std::vector<std::string
 
 int UnprivilegedUser::run(const std::vector<std::string>& arguments) const
 {
-    return runToEnd(command(arguments));
+    return testing::run(command(arguments));
 }
 
 } // namespace orvane::testing

@@ -26,8 +26,8 @@ public:
     // The command line that runs `arguments` as the user, in its home and runtime folder, for a
     // ChildProcess.
     [[nodiscard]] std::vector<std::string> command(const std::vector<std::string>& arguments) const;
-    // Runs `arguments` as the user to its end; its exit code (-1 when it could not start or was
-    // ended by a signal).
+    // Runs `arguments` as the user to its end; its exit code (-1 when it was ended by a signal).
+    // Throws std::runtime_error when it cannot be started.
     int run(const std::vector<std::string>& arguments) const;
 
 private:

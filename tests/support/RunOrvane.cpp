@@ -1,5 +1,7 @@
 #include "support/RunOrvane.h"
 
+#include "platform/posix/PosixFiles.h"
+
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -21,45 +23,25 @@ using Clock = std::chrono::steady_clock;
 // Long enough for the slowest command under a sanitizer on a busy machine; a hung one ends the test.
 constexpr auto timeLimit = std::chrono::seconds(60);
 
-class Descriptor {
-public:
-    explicit Descriptor(int descriptor) : descriptor_(descriptor)
-    {
-        if (descriptor_ < 0) throw std::system_error(errno, std::system_category(), "runOrvane");
-    }
-    ~Descriptor() { close(); }
-    Descriptor(Descriptor&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
-    Descriptor& operator=(Descriptor&&) = delete;
-
-    // -1 once closed, which poll() passes over.
-    [[nodiscard]] int get() const noexcept { return descriptor_; }
-    void close() noexcept
-    {
-        if (descriptor_ >= 0) ::close(descriptor_);
-        descriptor_ = -1;
-    }
-
-private:
-    int descriptor_;
-};
+using platform::posix::FileDescriptor;
 
 struct Pipe {
-    Descriptor read;
-    Descriptor write;
+    FileDescriptor read;
+    FileDescriptor write;
 };
 
 Pipe makePipe()
 {
     std::array<int, 2> ends{-1, -1};
     if (::pipe2(ends.data(), O_CLOEXEC) != 0) throw std::system_error(errno, std::system_category(), "pipe");
-    return Pipe{Descriptor(ends[0]), Descriptor(ends[1])};
+    return Pipe{FileDescriptor(ends[0]), FileDescriptor(ends[1])};
 }
 
 // Appends what `pipe` holds now; closes it at its end.
-void readAvailable(Descriptor& pipe, std::string& text)
+void readAvailable(FileDescriptor& pipe, std::string& text)
 {
     std::array<char, 4096> buffer{};
-    while (pipe.get() >= 0) {
+    while (pipe.valid()) {
         const auto count = ::read(pipe.get(), buffer.data(), buffer.size());
         if (count > 0) {
             text.append(buffer.data(), static_cast<std::size_t>(count));
@@ -102,9 +84,9 @@ private:
 };
 
 // Writes as much of `unsent` as `pipe` takes now; closes it when the program has closed its end.
-void writeAvailable(Descriptor& pipe, std::string_view& unsent, BrokenPipeSignalBlocked& brokenPipe)
+void writeAvailable(FileDescriptor& pipe, std::string_view& unsent, BrokenPipeSignalBlocked& brokenPipe)
 {
-    while (pipe.get() >= 0 && !unsent.empty()) {
+    while (pipe.valid() && !unsent.empty()) {
         const auto count = ::write(pipe.get(), unsent.data(), unsent.size());
         if (count >= 0) {
             unsent.remove_prefix(static_cast<std::size_t>(count));
@@ -142,7 +124,8 @@ RunOutcome runOrvane(const std::vector<std::string>& arguments, const std::strin
     // Readable once the program has ended: its output is then complete, though a program it
     // started may still hold the pipes open. Through syscall(), as Debian 12's <sys/pidfd.h>
     // declares pidfd_open without C linkage.
-    const Descriptor ended(static_cast<int>(::syscall(SYS_pidfd_open, process.pid(), 0)));
+    const FileDescriptor ended(static_cast<int>(::syscall(SYS_pidfd_open, process.pid(), 0)));
+    if (!ended.valid()) throw std::system_error(errno, std::system_category(), "pidfd_open");
 
     BrokenPipeSignalBlocked brokenPipe;
     RunOutcome outcome;

@@ -20,6 +20,7 @@ FileDescriptor::~FileDescriptor()
 std::error_code FileDescriptor::close() noexcept
 {
     const int fd = std::exchange(fd_, -1);
+    if (fd < 0) return {};
     return ::close(fd) == 0 ? std::error_code{} : lastError();
 }
 

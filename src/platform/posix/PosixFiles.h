@@ -22,7 +22,8 @@ public:
 
     [[nodiscard]] int get() const noexcept { return fd_; }
     [[nodiscard]] bool valid() const noexcept { return fd_ >= 0; }
-    // Closes now, to see the error that close may report for a written file.
+    // Closes now, to see the error that close may report for a written file; nothing when closed
+    // already.
     std::error_code close() noexcept;
 
 private:
