@@ -7,6 +7,7 @@
 #include "filler/UserDefaultsFillerRemovalConfigurationProvider.h"
 #include "hotkey/InputShortcutStorage.h"
 #include "insertion/ClipboardTextInsertion.h"
+#include "insertion/PasteKeyRules.h"
 #include "insertion/UnicodeKeyboardTextInsertion.h"
 #include "pipeline/StreamingInputSession.h"
 #include "speech/MicrophoneCapture.h"
@@ -109,7 +110,8 @@ std::shared_ptr<pipeline::VoiceInputController> AppModel::makeVoiceInputControll
         {
             .speechEngine = speechEngine_,
             .insertionMethod = std::make_shared<insertion::ClipboardTextInsertion>(
-                *platform_.pasteboard, *platform_.keyboardEvents, *platform_.accessibility, main, background),
+                *platform_.pasteboard, *platform_.keyboardEvents, *platform_.accessibility, main, background,
+                [defaults = platform_.defaults] { return insertion::loadPasteKeyRules(*defaults); }),
             .streamingInsertionMethod = std::make_shared<insertion::UnicodeKeyboardTextInsertion>(
                 *platform_.accessibility, *platform_.keyboardEvents, *platform_.workspace, background),
             .postProcessor = fillerPostProcessor(remover, background),

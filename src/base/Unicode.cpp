@@ -61,6 +61,24 @@ std::u16string toUtf16(std::string_view utf8)
     return units;
 }
 
+std::string fromUtf16(std::u16string_view utf16)
+{
+    std::string utf8;
+    utf8.reserve(utf16.size() * 3);
+    std::size_t index = 0;
+    while (index < utf16.size()) {
+        UChar32 codePoint = 0;
+        U16_NEXT(utf16.data(), index, utf16.size(), codePoint);
+        if (U_IS_SURROGATE(codePoint)) codePoint = 0xFFFD;
+        // Four bytes hold any code point.
+        char bytes[U8_MAX_LENGTH];
+        std::int32_t length = 0;
+        U8_APPEND_UNSAFE(bytes, length, codePoint);
+        utf8.append(bytes, static_cast<std::size_t>(length));
+    }
+    return utf8;
+}
+
 std::optional<char32_t> firstCodePoint(std::string_view utf8) noexcept
 {
     if (utf8.empty()) return std::nullopt;

@@ -21,6 +21,9 @@ namespace orvane::base {
 // The UTF-16 code units of `utf8`; each ill-formed sequence becomes one U+FFFD.
 [[nodiscard]] std::u16string toUtf16(std::string_view utf8);
 
+// The UTF-8 form of `utf16`; an unpaired surrogate becomes U+FFFD.
+[[nodiscard]] std::string fromUtf16(std::u16string_view utf16);
+
 // The first code point of `utf8`: U+FFFD when the text begins with an ill-formed sequence,
 // nullopt for an empty text.
 [[nodiscard]] std::optional<char32_t> firstCodePoint(std::string_view utf8) noexcept;

@@ -37,6 +37,15 @@ public:
         events_->insert(inner_->identifier(), text);
     }
 
+    // Prints what went in, not what was asked for.
+    async::Task<std::string> insertInto(std::string text, platform::KeyboardEventTarget target) override
+    {
+        std::string untyped = co_await inner_->insertInto(text, target);
+        text.resize(text.size() - std::min(untyped.size(), text.size()));
+        if (!text.empty()) events_->insert(inner_->identifier(), text);
+        co_return untyped;
+    }
+
 private:
     const std::unique_ptr<speech::TextInsertionMethod> inner_;
     const std::shared_ptr<DictationEvents> events_;
@@ -109,7 +118,8 @@ private:
     Adapters* adapters_ = nullptr;
 };
 
-DesktopInsertion::DesktopInsertion(std::shared_ptr<DictationEvents> events, async::Executor& background)
+DesktopInsertion::DesktopInsertion(std::shared_ptr<DictationEvents> events, async::Executor& background,
+                                   insertion::ClipboardTextInsertion::PasteKeyRules pasteKeyRules)
     : events_(std::move(events)),
       accessibility_(std::make_unique<platform::AtspiAccessibility>(workspace_, platform::isX11InputTrusted())),
       gui_(std::make_unique<GuiThread>())
@@ -117,7 +127,7 @@ DesktopInsertion::DesktopInsertion(std::shared_ptr<DictationEvents> events, asyn
     auto& adapters = gui_->adapters();
     pasting_ = std::make_shared<ReportedInsertion>(
         std::make_unique<insertion::ClipboardTextInsertion>(adapters.pasteboard, adapters.poster, *accessibility_,
-                                                            gui_->executor(), background),
+                                                            gui_->executor(), background, std::move(pasteKeyRules)),
         events_);
     typing_ = std::make_shared<ReportedInsertion>(
         std::make_unique<insertion::UnicodeKeyboardTextInsertion>(*accessibility_, adapters.poster, workspace_,
@@ -132,9 +142,9 @@ pipeline::StreamingSessionFactory DesktopInsertion::streamingSessions(async::Exe
     pipeline::StreamingSessionFactory sessions;
     sessions.withTargetCheck = pipeline::StreamingInputSession::withTargetCheck(mainExecutor);
     // The standard session's rules, with the clipboard written on the GUI thread.
-    sessions.forFrontmostApplication = [this, withTargetCheck = sessions.withTargetCheck](
-                                           std::shared_ptr<speech::TextInsertionMethod> method,
-                                           pipeline::TranscriptPostProcessor postProcessor) {
+    sessions.forFrontmostApplication = [this, &mainExecutor](std::shared_ptr<speech::TextInsertionMethod> method,
+                                                             pipeline::TranscriptPostProcessor postProcessor)
+        -> std::shared_ptr<pipeline::StreamingSession> {
         const auto target = pipeline::FrontmostInsertionTarget::current(workspace_, windowList_);
         auto targetIsCurrent = [this, target] {
             return target && pipeline::FrontmostInsertionTarget::current(workspace_, windowList_) == target;
@@ -147,8 +157,9 @@ pipeline::StreamingSessionFactory DesktopInsertion::streamingSessions(async::Exe
                 pasteboard.setString(text);
             });
         };
-        return withTargetCheck(std::move(method), std::move(postProcessor), std::move(targetIsCurrent),
-                               std::move(copyToClipboard));
+        return pipeline::StreamingInputSession::create(std::move(method), std::move(postProcessor),
+                                                       std::move(targetIsCurrent), std::move(copyToClipboard),
+                                                       mainExecutor, target);
     };
     return sessions;
 }

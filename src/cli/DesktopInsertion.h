@@ -3,6 +3,7 @@
 #include "async/Executor.h"
 #include "cli/ClipboardHandOff.h"
 #include "cli/DictationEvents.h"
+#include "insertion/ClipboardTextInsertion.h"
 #include "pipeline/StreamingSessionFactory.h"
 #include "platform/atspi/AtspiAccessibility.h"
 #include "platform/x11/X11WindowList.h"
@@ -25,8 +26,9 @@ class DesktopInsertion {
 public:
     // Starts the GUI thread with its adapters. Throws std::system_error when there is no usable
     // X display. The insertions' work runs on `background`; both it and `events` must outlive
-    // this object.
-    DesktopInsertion(std::shared_ptr<DictationEvents> events, async::Executor& background);
+    // this object. The paste keys are read at every paste.
+    DesktopInsertion(std::shared_ptr<DictationEvents> events, async::Executor& background,
+                     insertion::ClipboardTextInsertion::PasteKeyRules pasteKeyRules);
     ~DesktopInsertion();
     DesktopInsertion(const DesktopInsertion&) = delete;
     DesktopInsertion& operator=(const DesktopInsertion&) = delete;

@@ -15,6 +15,7 @@
 #include "filler/FoundationModelContextualFillerJudge.h"
 #include "filler/HybridFillerRemover.h"
 #include "filler/UserDefaultsFillerRemovalConfigurationProvider.h"
+#include "insertion/PasteKeyRules.h"
 #include "pipeline/InputTiming.h"
 #include "pipeline/StreamingInputSession.h"
 #include "pipeline/VoiceInputController.h"
@@ -174,7 +175,10 @@ int run(std::span<const std::string> args)
     const auto strings = std::make_shared<const platform::JsonStringTables>(platform::resourcesDirectory() / "strings",
                                                                            platform::languageFromEnvironment());
     const auto events = std::make_shared<DictationEvents>(std::cout);
-    const auto desktop = options.desktop ? std::make_unique<DesktopInsertion>(events, background) : nullptr;
+    const auto desktop =
+        options.desktop ? std::make_unique<DesktopInsertion>(events, background,
+                                                             [defaults] { return insertion::loadPasteKeyRules(*defaults); })
+                        : nullptr;
     const auto devices =
         file ? std::make_shared<const platform::WavFileAudioDevices>(options.audio, file->format().channelCount) : nullptr;
     const auto permissions = std::make_shared<FileInputPermissions>();

@@ -11,8 +11,10 @@
 #include "cli/Command.h"
 #include "cli/X11Desktop.h"
 #include "insertion/ClipboardTextInsertion.h"
+#include "insertion/PasteKeyRules.h"
 #include "insertion/UnicodeKeyboardTextInsertion.h"
 #include "platform/atspi/AtspiAccessibility.h"
+#include "platform/posix/PlistUserDefaults.h"
 #include "platform/qt/QtPasteboard.h"
 #include "platform/qt/TerminationSignals.h"
 #include "platform/x11/X11InputTrust.h"
@@ -70,8 +72,10 @@ int insert(const std::string& text, bool pastes, ClipboardHandOff* handOff)
     std::unique_ptr<speech::TextInsertionMethod> insertion;
     if (pastes) {
         pasteboard = std::make_unique<platform::QtPasteboard>();
-        insertion = std::make_unique<insertion::ClipboardTextInsertion>(*pasteboard, poster, accessibility,
-                                                                        desktop.executor, background);
+        const auto defaults = std::make_shared<platform::PlistUserDefaults>(platform::standardUserDefaultsPath());
+        insertion = std::make_unique<insertion::ClipboardTextInsertion>(
+            *pasteboard, poster, accessibility, desktop.executor, background,
+            [defaults] { return insertion::loadPasteKeyRules(*defaults); });
     } else {
         insertion = std::make_unique<insertion::UnicodeKeyboardTextInsertion>(accessibility, poster, workspace,
                                                                              background);

@@ -3,10 +3,14 @@
 #include "async/Background.h"
 #include "async/RunOn.h"
 #include "async/Sleep.h"
+#include "async/Timeout.h"
+#include "base/Unicode.h"
 #include "platform/KeyboardEvent.h"
 #include "speech/TextInsertionError.h"
 
+#include <memory>
 #include <system_error>
+#include <utility>
 
 namespace orvane::insertion {
 
@@ -27,18 +31,19 @@ struct WrittenPasteboard {
 
 ClipboardTextInsertion::ClipboardTextInsertion(platform::Pasteboard& pasteboard, platform::KeyboardEventPoster& events,
                                                platform::Accessibility& accessibility, async::Executor& mainExecutor,
-                                               async::Executor& background)
+                                               async::Executor& background, PasteKeyRules pasteKeyRules)
     : pasteboard_(pasteboard),
       events_(events),
       accessibility_(accessibility),
       mainExecutor_(mainExecutor),
-      background_(background)
+      background_(background),
+      pasteKeyRules_(std::move(pasteKeyRules))
 {
 }
 
 async::Task<void> ClipboardTextInsertion::insert(std::string text)
 {
-    return async::runOn(background_, insertInBackground(std::move(text)));
+    return async::runOn(background_, insertInBackground(std::move(text), pasteKeyRules_()));
 }
 
 ClipboardTextInsertion::PasteboardSnapshot ClipboardTextInsertion::snapshotPasteboard(
@@ -63,7 +68,8 @@ void ClipboardTextInsertion::restorePasteboard(platform::Pasteboard& pasteboard,
     if (!snapshot.empty()) pasteboard.writeItems(snapshot);
 }
 
-async::Task<void> ClipboardTextInsertion::insertInBackground(std::string text)
+async::Task<void> ClipboardTextInsertion::insertInBackground(std::string text,
+                                                             std::vector<platform::PasteKeyRule> rules)
 {
     if (!accessibility_.isProcessTrusted()) fail(speech::TextInsertionError::accessibilityPermissionDenied);
     // Pasting an empty text would delete the target's selection and gain nothing.
@@ -81,7 +87,7 @@ async::Task<void> ClipboardTextInsertion::insertInBackground(std::string text)
     };
     const WrittenPasteboard written = co_await async::runInBackground(mainExecutor_, std::move(saveAndWrite));
 
-    postPasteShortcut();
+    co_await postPasteShortcut(std::move(text), std::move(rules));
     // Ends with the cancellation error when the caller is cancelled; the text stays.
     co_await async::sleepFor(restoreDelay);
 
@@ -93,7 +99,7 @@ async::Task<void> ClipboardTextInsertion::insertInBackground(std::string text)
     co_await async::runInBackground(mainExecutor_, std::move(restoreUnlessChanged));
 }
 
-void ClipboardTextInsertion::postPasteShortcut()
+async::Task<void> ClipboardTextInsertion::postPasteShortcut(std::string text, std::vector<platform::PasteKeyRule> rules)
 {
     const auto source = events_.createEventSource(platform::EventSourceStateID::hidSystemState);
     if (!source) fail(speech::TextInsertionError::eventCreationFailed);
@@ -103,9 +109,16 @@ void ClipboardTextInsertion::postPasteShortcut()
     if (!keyDown || !keyUp) fail(speech::TextInsertionError::eventCreationFailed);
     keyDown->flags = pasteModifierFlags;
     keyUp->flags = pasteModifierFlags;
+
     // To the HID tap, not to a process: the paste goes to whatever is in front when it arrives.
-    events_.post(platform::EventTapLocation::hid, *keyDown);
-    events_.post(platform::EventTapLocation::hid, *keyUp);
+    // Shared with the post, which may outlive this call when the limit cuts the wait short.
+    auto post = [&events = events_, shortcut = std::make_shared<const platform::PasteShortcut>(platform::PasteShortcut{
+                     std::move(*keyDown), std::move(*keyUp), std::move(rules), base::toUtf16(text)})] {
+        return events.postPaste(*shortcut);
+    };
+    const platform::KeyboardEventDelivery delivery = co_await async::withTimeout(
+        pasteDeliveryLimit, std::move(post), speech::TextInsertionError::pasteNotDelivered);
+    if (!delivery.delivered()) fail(speech::TextInsertionError::pasteNotDelivered);
 }
 
 } // namespace orvane::insertion

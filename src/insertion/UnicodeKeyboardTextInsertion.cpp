@@ -1,13 +1,13 @@
 #include "insertion/UnicodeKeyboardTextInsertion.h"
 
 #include "async/RunOn.h"
-#include "async/Sleep.h"
 #include "base/GraphemeBreaker.h"
 #include "base/Unicode.h"
 #include "platform/KeyboardEvent.h"
 #include "speech/TextInsertionError.h"
 
 #include <stdexcept>
+#include <utility>
 #include <system_error>
 
 namespace orvane::insertion {
@@ -65,7 +65,15 @@ UnicodeKeyboardTextInsertion::UnicodeKeyboardTextInsertion(platform::Accessibili
 
 async::Task<void> UnicodeKeyboardTextInsertion::insert(std::string text)
 {
-    return async::runOn(background_, insertInBackground(std::move(text)));
+    const std::string rest = co_await async::runOn(background_, insertInBackground(std::move(text), std::nullopt));
+    // Without a target nothing is cut short by a change of focus: only a late accessibility
+    // answer leaves text behind, and whether it went in is not known.
+    if (!rest.empty()) fail(speech::TextInsertionError::deliveryFailed);
+}
+
+async::Task<std::string> UnicodeKeyboardTextInsertion::insertInto(std::string text, platform::KeyboardEventTarget target)
+{
+    return async::runOn(background_, insertInBackground(std::move(text), target));
 }
 
 std::vector<std::string> UnicodeKeyboardTextInsertion::chunks(std::string_view text, std::size_t limit)
@@ -89,47 +97,55 @@ std::vector<std::string> UnicodeKeyboardTextInsertion::chunks(std::string_view t
     return builder.finish();
 }
 
-async::Task<void> UnicodeKeyboardTextInsertion::insertInBackground(std::string text)
+async::Task<std::string> UnicodeKeyboardTextInsertion::insertInBackground(
+    std::string text, std::optional<platform::KeyboardEventTarget> target)
 {
     if (!accessibility_.isProcessTrusted()) fail(speech::TextInsertionError::accessibilityPermissionDenied);
     // Handing an empty text to the focused element would replace its selection with nothing,
     // deleting what the user selected.
-    if (text.empty()) co_return;
-    if (replaceSelectedText(text)) co_return;
-    co_await typeText(std::move(text));
-}
-
-bool UnicodeKeyboardTextInsertion::replaceSelectedText(std::string_view text)
-{
+    if (text.empty()) co_return std::string();
     const auto element = accessibility_.focusedElement();
-    return element && element->setSelectedText(text);
+    switch (element ? element->setSelectedText(text) : platform::TextChangeOutcome::refused) {
+    case platform::TextChangeOutcome::accepted: co_return std::string();
+    case platform::TextChangeOutcome::unknown: co_return text;
+    case platform::TextChangeOutcome::refused: break;
+    }
+    co_return co_await typeText(std::move(text), target);
 }
 
-async::Task<void> UnicodeKeyboardTextInsertion::typeText(std::string text)
+async::Task<std::string> UnicodeKeyboardTextInsertion::typeText(std::string text,
+                                                               std::optional<platform::KeyboardEventTarget> target)
 {
     const auto source = events_.createEventSource(platform::EventSourceStateID::hidSystemState);
     if (!source) fail(speech::TextInsertionError::eventCreationFailed);
     source->setUserData(platform::ownEventMarker);
 
-    const std::vector<std::string> parts = chunks(text, maximumChunkLength);
-    for (const std::string& part : parts) {
+    std::vector<platform::SyntheticKeyboardEvent> events;
+    for (const std::string& part : chunks(text, maximumChunkLength)) {
         auto keyDown = source->createKeyboardEvent(virtualKeyCode, true);
         auto keyUp = source->createKeyboardEvent(virtualKeyCode, false);
         if (!keyDown || !keyUp) fail(speech::TextInsertionError::eventCreationFailed);
         keyDown->unicodeString = base::toUtf16(part);
         keyUp->unicodeString = keyDown->unicodeString;
-
-        // Asked afresh for every chunk, so that each goes to the application in front now.
-        if (const auto frontmost = workspace_.frontmostApplicationProcessIdentifier()) {
-            events_.postToProcess(*frontmost, *keyDown);
-            events_.postToProcess(*frontmost, *keyUp);
-        } else {
-            events_.post(platform::EventTapLocation::hid, *keyDown);
-            events_.post(platform::EventTapLocation::hid, *keyUp);
-        }
-        // Ends with the cancellation error when the caller is cancelled: the rest stays unposted.
-        co_await async::sleepFor(pauseAfterChunk);
+        events.push_back(std::move(*keyDown));
+        events.push_back(std::move(*keyUp));
     }
+
+    if (!target) {
+        if (const auto frontmost = workspace_.frontmostApplicationProcessIdentifier())
+            target = platform::KeyboardEventTarget{*frontmost, std::nullopt};
+    }
+    // Ends with the cancellation error when the caller is cancelled: the keys not yet typed are
+    // withdrawn.
+    platform::KeyboardEventDelivery delivery;
+    if (target) {
+        delivery = co_await events_.postToProcess(*target, std::move(events));
+    } else {
+        delivery = co_await events_.post(platform::EventTapLocation::hid, std::move(events));
+    }
+    if (delivery.delivered()) co_return std::string();
+    if (delivery.error == platform::KeyboardEventError::targetChanged) co_return base::fromUtf16(delivery.undeliveredText);
+    fail(speech::TextInsertionError::deliveryFailed);
 }
 
 } // namespace orvane::insertion

@@ -74,16 +74,17 @@ std::shared_ptr<StreamingInputSession> StreamingInputSession::forFrontmostApplic
         pasteboard.setString(text);
     };
     return create(std::move(insertionMethod), std::move(postProcessor), std::move(targetIsCurrent),
-                  std::move(copyToClipboard), mainExecutor);
+                  std::move(copyToClipboard), mainExecutor, target);
 }
 
 std::shared_ptr<StreamingInputSession> StreamingInputSession::create(
     std::shared_ptr<speech::TextInsertionMethod> insertionMethod, TranscriptPostProcessor postProcessor,
-    TargetCheck targetIsCurrent, CopyToClipboard copyToClipboard, async::Executor& mainExecutor)
+    TargetCheck targetIsCurrent, CopyToClipboard copyToClipboard, async::Executor& mainExecutor,
+    std::optional<FrontmostInsertionTarget> target)
 {
     auto session = std::make_shared<StreamingInputSession>(PrivateTag{}, std::move(insertionMethod),
                                                            std::move(postProcessor), std::move(targetIsCurrent),
-                                                           std::move(copyToClipboard));
+                                                           std::move(copyToClipboard), target);
     session->startTargetMonitor(mainExecutor);
     return session;
 }
@@ -112,11 +113,13 @@ StreamingSessionFactory::WithTargetCheck StreamingInputSession::withTargetCheck(
 
 StreamingInputSession::StreamingInputSession(PrivateTag, std::shared_ptr<speech::TextInsertionMethod> insertionMethod,
                                              TranscriptPostProcessor postProcessor, TargetCheck targetIsCurrent,
-                                             CopyToClipboard copyToClipboard)
+                                             CopyToClipboard copyToClipboard,
+                                             std::optional<FrontmostInsertionTarget> target)
     : insertionMethod_(std::move(insertionMethod)),
       postProcessor_(std::move(postProcessor)),
       targetIsCurrent_(std::move(targetIsCurrent)),
-      copyToClipboard_(std::move(copyToClipboard))
+      copyToClipboard_(std::move(copyToClipboard)),
+      target_(target)
 {
     if (!insertionMethod_ || !targetIsCurrent_ || !copyToClipboard_)
         throw std::invalid_argument("StreamingInputSession: a collaborator is missing");
@@ -212,8 +215,23 @@ async::Task<void> StreamingInputSession::receive(std::string finalizedText)
     processedTranscript_ += joined.piece;
 
     if (insertionError_ || joined.piece.empty()) co_return;
+    co_await insert(std::move(joined.piece));
+}
+
+async::Task<void> StreamingInputSession::insert(std::string piece)
+{
     try {
-        co_await insertionMethod_->insert(std::move(joined.piece));
+        if (!target_) {
+            co_await insertionMethod_->insert(std::move(piece));
+            co_return;
+        }
+        const platform::KeyboardEventTarget eventTarget{target_->processIdentifier, target_->windowNumber};
+        std::string untyped = co_await insertionMethod_->insertInto(std::move(piece), eventTarget);
+        if (untyped.empty()) co_return;
+        // The focus moved on while the piece was typed: nothing more is typed, and what did not
+        // go in leads the text for the pasteboard.
+        targetWasLost_ = true;
+        untypedProcessedText_ = std::move(untyped);
     } catch (...) {
         insertionError_ = std::current_exception();
     }
@@ -234,8 +252,9 @@ async::Task<bool> StreamingInputSession::finish(std::string transcript)
 
     // Nothing is copied then: the held-back text reaches the history through the transcript.
     if (insertionError_) std::rethrow_exception(insertionError_);
-    if (targetWasLost_ && !uninsertedProcessedText_.empty()) {
-        copyToClipboard_(uninsertedProcessedText_);
+    const std::string forPasteboard = untypedProcessedText_ + uninsertedProcessedText_;
+    if (targetWasLost_ && !forPasteboard.empty()) {
+        copyToClipboard_(forPasteboard);
         co_return true;
     }
     co_return false;

@@ -5,6 +5,15 @@
 
 namespace orvane::platform {
 
+// What came of asking an element to change its text.
+enum class TextChangeOutcome {
+    accepted,
+    // Nothing changed: the element has no editable text, refused the change or has gone away.
+    refused,
+    // The answer did not come in time: the application may still make the change.
+    unknown,
+};
+
 // A user-interface element of some application, reached through the accessibility service. The
 // element may go away at any time; operations on it then fail.
 class AccessibilityElement {
@@ -12,9 +21,8 @@ public:
     virtual ~AccessibilityElement() = default;
 
     // Replaces the element's selected text with `text` (UTF-8), or inserts it at the caret when
-    // nothing is selected. True exactly when the element accepted the change; an element that
-    // has no editable text, refuses the change or has gone away answers false.
-    virtual bool setSelectedText(std::string_view text) = 0;
+    // nothing is selected.
+    virtual TextChangeOutcome setSelectedText(std::string_view text) = 0;
 
 protected:
     AccessibilityElement() = default;

@@ -1,11 +1,17 @@
 #pragma once
 
+#include "async/Task.h"
+#include "platform/PasteKey.h"
 #include "platform/RunningApplication.h"
 #include "platform/SyntheticKeyboardEvent.h"
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <system_error>
+#include <type_traits>
+#include <vector>
 
 namespace orvane::platform {
 
@@ -43,12 +49,64 @@ protected:
     KeyboardEventSource& operator=(const KeyboardEventSource&) = delete;
 };
 
+// Why posted events did not all reach the window system.
+enum class KeyboardEventError {
+    // The target's window no longer had the keyboard focus when the events came to be delivered.
+    targetChanged = 1,
+    // The window system refused the events, or has no way to produce one of them (no key left
+    // for a character).
+    deliveryFailed,
+};
+
+const std::error_category& keyboardEventErrorCategory() noexcept;
+
+inline std::error_code make_error_code(KeyboardEventError e) noexcept
+{
+    return {static_cast<int>(e), keyboardEventErrorCategory()};
+}
+
+// Where events posted to a process must go.
+struct KeyboardEventTarget {
+    ProcessIdentifier processIdentifier = 0;
+    // The window (the window server's number) that must have the keyboard focus when the events
+    // are delivered; nullopt: wherever the keyboard focus is.
+    std::optional<std::int64_t> windowNumber;
+
+    friend bool operator==(const KeyboardEventTarget&, const KeyboardEventTarget&) = default;
+};
+
+// What came of posting events.
+struct KeyboardEventDelivery {
+    // Empty when every event was delivered; a KeyboardEventError otherwise.
+    std::error_code error;
+    // The text that did not arrive: the Unicode strings of the key-downs not delivered, in order,
+    // beginning with the part of the string that had not been typed yet when delivery stopped.
+    std::u16string undeliveredText;
+
+    [[nodiscard]] bool delivered() const noexcept { return !error; }
+};
+
+// The paste shortcut (Command-V) for whatever window has the keyboard focus when it is
+// delivered, pressed the way that window pastes: with the key of the first rule that names the
+// window's class, with Command-V's own keys when none does. PasteKey::type types `text` instead,
+// with every line break as a space, so that a terminal never runs a line of it.
+struct PasteShortcut {
+    SyntheticKeyboardEvent keyDown;
+    SyntheticKeyboardEvent keyUp;
+    std::vector<PasteKeyRule> rules;
+    // The pasted text (UTF-16), for the windows that type it.
+    std::u16string text;
+};
+
 // Makes keyboard events and posts them as if the user typed them.
 //
 // Threads: any thread. A source and the events made from it serve one task at a time; separate
-// tasks use separate sources. Posting hands the event over and returns: an adapter may deliver
-// it later (on X11, typing waits while the user holds a modifier that would change the typed
-// characters), but delivers every event, in the order of posting.
+// tasks use separate sources. Posting hands the events over at once; the task that awaits the
+// post resumes once the window system has every event, or once delivery has stopped (the
+// delivery tells why and what did not arrive). An adapter may hold events back (on X11, typing
+// waits while the user holds a modifier that would change the typed characters) but delivers
+// the events of one post, and of successive posts, in order. Cancelling the awaiting task
+// withdraws the events not yet delivered and ends the wait with the cancellation error.
 class KeyboardEventPoster {
 public:
     virtual ~KeyboardEventPoster() = default;
@@ -57,12 +115,19 @@ public:
     // connection to the window system, or no way to synthesize input on it).
     [[nodiscard]] virtual std::unique_ptr<KeyboardEventSource> createEventSource(EventSourceStateID state) = 0;
 
-    // Posts `event` to the application of process `processIdentifier`, for its focused window.
-    // An adapter that can only post to the keyboard focus posts there.
-    virtual void postToProcess(ProcessIdentifier processIdentifier, const SyntheticKeyboardEvent& event) = 0;
+    // Posts `events` to the application of the target's process, for its focused window. With a
+    // window given, each part is delivered only while that window has the keyboard focus: once
+    // it has not, the rest fails with KeyboardEventError::targetChanged. An adapter that can
+    // only post to the keyboard focus posts there.
+    virtual async::Task<KeyboardEventDelivery> postToProcess(KeyboardEventTarget target,
+                                                             std::vector<SyntheticKeyboardEvent> events) = 0;
 
-    // Posts `event` at `location` of the system's event stream.
-    virtual void post(EventTapLocation location, const SyntheticKeyboardEvent& event) = 0;
+    // Posts `events` at `location` of the system's event stream.
+    virtual async::Task<KeyboardEventDelivery> post(EventTapLocation location,
+                                                    std::vector<SyntheticKeyboardEvent> events) = 0;
+
+    // Posts the paste shortcut at the HID event tap (see PasteShortcut).
+    virtual async::Task<KeyboardEventDelivery> postPaste(PasteShortcut shortcut) = 0;
 
 protected:
     KeyboardEventPoster() = default;
@@ -71,3 +136,6 @@ protected:
 };
 
 } // namespace orvane::platform
+
+template <>
+struct std::is_error_code_enum<orvane::platform::KeyboardEventError> : std::true_type {};

@@ -6,8 +6,8 @@ namespace orvane::speech {
 
 const std::error_category& textInsertionErrorCategory() noexcept
 {
-    static const async::EnumErrorCategory<TextInsertionError, 2> category(
-        "TextInsertionError", {"accessibilityPermissionDenied", "eventCreationFailed"});
+    static const async::EnumErrorCategory<TextInsertionError, 4> category(
+        "TextInsertionError", {"accessibilityPermissionDenied", "eventCreationFailed", "deliveryFailed", "pasteNotDelivered"});
     return category;
 }
 

@@ -9,6 +9,12 @@ namespace orvane::speech {
 enum class TextInsertionError {
     accessibilityPermissionDenied = 1,
     eventCreationFailed,
+    // The keys were made but could not be typed: the window system refused them, or it had no
+    // key left for a character.
+    deliveryFailed,
+    // The paste keystroke did not reach the window in time (the user held a modifier key past
+    // the limit) or could not be made there: the text stays on the clipboard.
+    pasteNotDelivered,
 };
 
 const std::error_category& textInsertionErrorCategory() noexcept;

@@ -2,6 +2,7 @@
 #include "async/ThreadPool.h"
 #include "desktop/DesktopPeers.h"
 #include "insertion/ClipboardTextInsertion.h"
+#include "insertion/PasteKeyRules.h"
 #include "platform/qt/QtPasteboard.h"
 #include "platform/x11/X11KeyboardEventPoster.h"
 #include "platform/x11/XTestTypist.h"
@@ -58,7 +59,7 @@ protected:
     platform::QtPasteboard pasteboard;
     testing::FakeAccessibility accessibility;
     async::ThreadPool background{1};
-    ClipboardTextInsertion insertion{pasteboard, poster, accessibility, executor, background};
+    ClipboardTextInsertion insertion{pasteboard, poster, accessibility, executor, background, builtInPasteKeyRules};
 };
 
 TEST_F(PastingIntoAnotherProgram, PastesAndPutsBothFormatsOfThePreviousCopyBack)

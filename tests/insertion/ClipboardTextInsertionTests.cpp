@@ -1,6 +1,7 @@
 #include "InsertionTest.h"
 
 #include "insertion/ClipboardTextInsertion.h"
+#include "platform/KeyboardEventPoster.h"
 #include "platform/KeyboardEvent.h"
 #include "platform/ModifierFlag.h"
 #include "speech/TextInsertionError.h"
@@ -19,7 +20,6 @@ using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using testing::FakePasteboard;
-using Posted = testing::FakeKeyboardEventPoster::Posted;
 using Item = platform::Pasteboard::Item;
 using speech::TextInsertionError;
 
@@ -32,8 +32,9 @@ protected:
         // What the user had copied: rich text with its plain form, in one item.
         pasteboard.copyFromOtherApplication({richAndPlain()});
         // What the target application would paste when the shortcut arrives.
-        events.onPost = [this](const Posted& posted) {
-            if (posted.event.isKeyDown) pastedTexts.push_back(pasteboard.string());
+        events.answer = [this](const std::vector<platform::SyntheticKeyboardEvent>&) {
+            pastedTexts.push_back(pasteboard.string());
+            return delivery;
         };
     }
 
@@ -44,8 +45,11 @@ protected:
     }
 
     FakePasteboard pasteboard;
-    ClipboardTextInsertion pasting{pasteboard, events, accessibility, main, background};
+    std::vector<platform::PasteKeyRule> rules{{"XTerm", platform::PasteKey::type}};
+    ClipboardTextInsertion pasting{pasteboard, events, accessibility, main, background, [this] { return rules; }};
     std::vector<std::optional<std::string>> pastedTexts;
+    // How the paste keystroke's delivery ends.
+    platform::KeyboardEventDelivery delivery;
 };
 
 TEST_F(ClipboardInsertion, PastesTheTextWithAMarkedCommandVAndRestoresThePreviousItemAfterHalfASecond)
@@ -74,6 +78,63 @@ TEST_F(ClipboardInsertion, PastesTheTextWithAMarkedCommandVAndRestoresThePreviou
     ASSERT_TRUE(handle.isDone());
     EXPECT_FALSE(handle.get().error);
     EXPECT_THAT(pasteboard.items(), ElementsAre(richAndPlain())) << "one item with both types, as before";
+}
+
+TEST_F(ClipboardInsertion, HandsThePasteKeysInEffectAndTheTextToTheKeystroke)
+{
+    EXPECT_FALSE(insert(pasting, "晴れ\n").error);
+    rules.clear();
+    EXPECT_FALSE(insert(pasting, "雨").error);
+    ASSERT_EQ(events.pastes().size(), 2u);
+    EXPECT_EQ(events.pastes()[0].rules, (std::vector<platform::PasteKeyRule>{{"XTerm", platform::PasteKey::type}}));
+    EXPECT_EQ(events.pastes()[0].text, u"晴れ\n") << "for a window that types instead of pasting";
+    EXPECT_THAT(events.pastes()[1].rules, IsEmpty()) << "read afresh for every insertion";
+}
+
+TEST_F(ClipboardInsertion, RestoresHalfASecondAfterAKeystrokeThatWasHeldBack)
+{
+    // The user holds a modifier: the keystroke waits, and so does the restore.
+    events.holdsDeliveries = true;
+    const auto handle = start(pasting, "今日は晴れ");
+    executor.advance(1500ms);
+    EXPECT_FALSE(handle.isDone());
+    EXPECT_THAT(pastedTexts, IsEmpty());
+    EXPECT_EQ(pasteboard.string(), "今日は晴れ");
+
+    events.deliverHeld();
+    executor.runUntilIdle();
+    EXPECT_THAT(pastedTexts, ElementsAre("今日は晴れ")) << "the transcript, not the user's old copy";
+    executor.advance(499ms);
+    EXPECT_EQ(pasteboard.string(), "今日は晴れ");
+    executor.advance(1ms);
+    ASSERT_TRUE(handle.isDone());
+    EXPECT_FALSE(handle.get().error);
+    EXPECT_THAT(pasteboard.items(), ElementsAre(richAndPlain()));
+}
+
+TEST_F(ClipboardInsertion, KeepsTheTextOnThePasteboardWhenTheKeystrokeDoesNotArrive)
+{
+    {
+        SCOPED_TRACE("held back past the limit");
+        events.holdsDeliveries = true;
+        const auto handle = start(pasting, "文");
+        executor.advance(ClipboardTextInsertion::pasteDeliveryLimit - 1ms);
+        EXPECT_FALSE(handle.isDone());
+        executor.advance(1ms);
+        ASSERT_TRUE(handle.isDone());
+        EXPECT_EQ(codeOf(handle.get().error), TextInsertionError::pasteNotDelivered);
+        EXPECT_EQ(events.withdrawnCount(), 1u) << "a keystroke arriving later would paste into whatever is in front";
+        executor.advance(1min);
+        EXPECT_EQ(pasteboard.string(), "文");
+        EXPECT_THAT(pastedTexts, IsEmpty());
+    }
+    {
+        SCOPED_TRACE("the keys could not be pressed");
+        events.holdsDeliveries = false;
+        delivery = {platform::KeyboardEventError::deliveryFailed, {}};
+        EXPECT_EQ(codeOf(insert(pasting, "雨").error), TextInsertionError::pasteNotDelivered);
+        EXPECT_EQ(pasteboard.string(), "雨");
+    }
 }
 
 TEST_F(ClipboardInsertion, RestoresEveryItemInOrder)

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <exception>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -29,20 +30,25 @@ protected:
         std::exception_ptr error;
         // The caller went on on the main executor after the insertion.
         bool resumedOnMain = false;
+        // What `insertInto` returned.
+        std::string untyped;
     };
 
-    // Calls `method.insert(text)` from a task on the main executor and runs what is due now.
-    async::TaskHandle<Outcome> start(speech::TextInsertionMethod& method, std::string text)
+    // Calls `method.insert(text)`, or `method.insertInto(text, target)` when a target is given,
+    // from a task on the main executor and runs what is due now.
+    async::TaskHandle<Outcome> start(speech::TextInsertionMethod& method, std::string text,
+                                     std::optional<platform::KeyboardEventTarget> target = std::nullopt)
     {
-        auto handle = async::spawn(main, callInsert(method, std::move(text), main));
+        auto handle = async::spawn(main, callInsert(method, std::move(text), target, main));
         executor.runUntilIdle();
         return handle;
     }
 
     // Starts the insertion and lets every wait pass.
-    Outcome insert(speech::TextInsertionMethod& method, std::string text)
+    Outcome insert(speech::TextInsertionMethod& method, std::string text,
+                   std::optional<platform::KeyboardEventTarget> target = std::nullopt)
     {
-        const auto handle = start(method, std::move(text));
+        const auto handle = start(method, std::move(text), target);
         executor.advance(1min);
         EXPECT_TRUE(handle.isDone());
         return handle.isDone() ? handle.get() : Outcome{};
@@ -79,11 +85,16 @@ protected:
 
 private:
     static async::Task<Outcome> callInsert(speech::TextInsertionMethod& method, std::string text,
+                                           std::optional<platform::KeyboardEventTarget> target,
                                            const testing::TrackedExecutor& mainExecutor)
     {
         Outcome outcome;
         try {
-            co_await method.insert(std::move(text));
+            if (target) {
+                outcome.untyped = co_await method.insertInto(std::move(text), *target);
+            } else {
+                co_await method.insert(std::move(text));
+            }
         } catch (...) {
             outcome.error = std::current_exception();
         }

@@ -68,7 +68,7 @@ TEST_F(UnicodeKeyboardInsertion, PostsAMarkedKeyDownAndKeyUpPerChunkToTheFrontmo
         e.isKeyDown = isKeyDown;
         e.unicodeString = std::u16string(units, u'k');
         e.sourceUserData = platform::ownEventMarker;
-        return Posted{frontmostApplication, e};
+        return Posted{frontmostApplication, e, std::nullopt};
     };
     const std::vector<Posted> expected = {event(true, 20), event(false, 20), event(true, 1), event(false, 1)};
     ASSERT_EQ(events.posted().size(), expected.size());
@@ -84,40 +84,64 @@ TEST_F(UnicodeKeyboardInsertion, TwentyUnitsAreOnePress)
     EXPECT_EQ(events.posted().size(), 2u);
 }
 
-TEST_F(UnicodeKeyboardInsertion, PausesTwoMillisecondsAfterEveryChunk)
+TEST_F(UnicodeKeyboardInsertion, PostsEveryChunkAtOnceAndReturnsOnceTheKeysAreDelivered)
 {
-    std::vector<async::TimePoint> postedAt;
-    events.onPost = [&](const Posted& posted) {
-        if (posted.event.isKeyDown) postedAt.push_back(executor.now());
-    };
-    const async::TimePoint start = executor.now();
-    const auto handle = this->start(typing, text(41));
-    EXPECT_EQ(postedAt.size(), 1u);
-    executor.advance(1ms);
-    EXPECT_EQ(postedAt.size(), 1u);
-    executor.advance(1ms);
-    EXPECT_EQ(postedAt.size(), 2u);
-    executor.advance(2ms);
-    EXPECT_EQ(postedAt.size(), 3u);
-    EXPECT_FALSE(handle.isDone()) << "the pause after the last chunk belongs to the insertion too";
-    executor.advance(2ms);
+    events.holdsDeliveries = true;
+    const auto handle = start(typing, text(41));
+    EXPECT_EQ(events.typedStrings().size(), 3u);
+    executor.advance(1min);
+    EXPECT_FALSE(handle.isDone()) << "the keys are held back";
+    events.deliverHeld();
+    executor.runUntilIdle();
     ASSERT_TRUE(handle.isDone());
     EXPECT_FALSE(handle.get().error);
-    EXPECT_THAT(postedAt, ElementsAre(start, start + 2ms, start + 4ms));
 }
 
-TEST_F(UnicodeKeyboardInsertion, AsksForTheFrontmostApplicationBeforeEveryChunk)
+TEST_F(UnicodeKeyboardInsertion, PostsToTheHidEventTapWithoutAFrontmostApplication)
 {
-    // The user leaves for a place where no application is in front after the first chunk.
-    events.onPost = [&](const Posted& posted) {
-        if (!posted.event.isKeyDown) workspace.frontmostProcess = std::nullopt;
-    };
+    workspace.frontmostProcess = std::nullopt;
     EXPECT_FALSE(insert(typing, text(30)).error);
     ASSERT_EQ(events.posted().size(), 4u);
-    EXPECT_EQ(events.posted()[0].process, frontmostApplication);
-    EXPECT_EQ(events.posted()[1].process, frontmostApplication);
-    EXPECT_EQ(events.posted()[2].process, std::nullopt) << "to the HID event tap";
-    EXPECT_EQ(events.posted()[3].process, std::nullopt);
+    for (const auto& posted : events.posted()) EXPECT_EQ(posted.process, std::nullopt);
+}
+
+TEST_F(UnicodeKeyboardInsertion, TypesIntoTheTargetsWindowOnlyAndReturnsWhatDidNotGoIn)
+{
+    const platform::KeyboardEventTarget target{77, 0x1200007};
+    const auto outcome = insert(typing, text(25), target);
+    EXPECT_FALSE(outcome.error);
+    EXPECT_EQ(outcome.untyped, "");
+    ASSERT_EQ(events.posted().size(), 4u);
+    for (const auto& posted : events.posted()) {
+        EXPECT_EQ(posted.process, 77);
+        EXPECT_EQ(posted.window, 0x1200007);
+    }
+
+    // The user moved to another window after "今日は".
+    events.answer = [](const std::vector<platform::SyntheticKeyboardEvent>&) {
+        return platform::KeyboardEventDelivery{platform::KeyboardEventError::targetChanged, u"晴れ😀です"};
+    };
+    EXPECT_EQ(insert(typing, "今日は晴れ😀です", target).untyped, "晴れ😀です");
+}
+
+TEST_F(UnicodeKeyboardInsertion, FailsWhenTheKeysCannotBeTyped)
+{
+    events.answer = [](const std::vector<platform::SyntheticKeyboardEvent>&) {
+        return platform::KeyboardEventDelivery{platform::KeyboardEventError::deliveryFailed, u"れ"};
+    };
+    EXPECT_EQ(codeOf(insert(typing, "晴れ").error), TextInsertionError::deliveryFailed);
+    EXPECT_EQ(codeOf(insert(typing, "晴れ", platform::KeyboardEventTarget{77, 1}).error),
+              TextInsertionError::deliveryFailed);
+}
+
+TEST_F(UnicodeKeyboardInsertion, NeverTypesATextWhoseAccessibilityAnswerCameTooLate)
+{
+    // The application may still carry the change out: typing it too could insert it twice.
+    accessibility.focusedElementAnswer = platform::TextChangeOutcome::unknown;
+    EXPECT_EQ(insert(typing, "今日は", platform::KeyboardEventTarget{77, 1}).untyped, "今日は");
+    EXPECT_EQ(codeOf(insert(typing, "今日は").error), TextInsertionError::deliveryFailed)
+        << "without a target there is nobody to hand it back to";
+    EXPECT_THAT(events.posted(), IsEmpty());
 }
 
 TEST_F(UnicodeKeyboardInsertion, FailsWithoutAccessibilityTrustAskingAndPostingNothing)
@@ -137,23 +161,22 @@ TEST_F(UnicodeKeyboardInsertion, FailsWhenNoEventSourceCanBeMade)
     EXPECT_THAT(events.posted(), IsEmpty());
 }
 
-TEST_F(UnicodeKeyboardInsertion, FailsWhenAnEventCannotBeMadeLeavingEarlierChunksTyped)
+TEST_F(UnicodeKeyboardInsertion, FailsWhenAnEventCannotBeMadePostingNothing)
 {
     events.eventsThatCanBeCreated = 3; // the second chunk gets its key-down only
     EXPECT_EQ(codeOf(insert(typing, text(45)).error), TextInsertionError::eventCreationFailed);
-    EXPECT_THAT(events.typedStrings(), ElementsAre(std::u16string(20, u'k')));
-    EXPECT_EQ(events.posted().size(), 2u) << "nothing of the second chunk";
+    EXPECT_THAT(events.posted(), IsEmpty());
 }
 
-TEST_F(UnicodeKeyboardInsertion, StopsWithTheCancellationErrorWhenTheCallerIsCancelled)
+TEST_F(UnicodeKeyboardInsertion, WithdrawsTheKeysNotYetTypedWhenTheCallerIsCancelled)
 {
+    events.holdsDeliveries = true;
     const auto handle = start(typing, text(60));
-    EXPECT_EQ(events.posted().size(), 2u);
     handle.cancel();
     executor.advance(1min);
     ASSERT_TRUE(handle.isDone());
     EXPECT_EQ(codeOf(handle.get().error), async::cancellationErrorCode());
-    EXPECT_EQ(events.posted().size(), 2u) << "the rest is not posted";
+    EXPECT_EQ(events.withdrawnCount(), 1u);
 }
 
 TEST_F(UnicodeKeyboardInsertion, EmptyTextChangesNothing)

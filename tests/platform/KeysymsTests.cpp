@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <utility>
+
 namespace orvane::platform {
 namespace {
 
@@ -16,6 +19,13 @@ TEST(Keysyms, CharactersBecomeTheirKeysyms)
               (V{'a', 0xFF0D, 'b', 0xFF0D, 'c', 0xFF0D, 'd', 0xFF09, 'e', 0xFF08, 'f', 0xFF1B, 0xFFFF}));
     EXPECT_EQ(keysymsForText(U"\n\n"), (V{0xFF0D, 0xFF0D}));
     EXPECT_TRUE(keysymsForText(U"").empty());
+}
+
+TEST(Keysyms, MapsTypedKeysymsBackToCharacters)
+{
+    const std::u32string_view text = U"a\r\nb漢";
+    for (const auto& [keysyms, characters] : {std::pair<std::size_t, std::size_t>{0, 0}, {1, 1}, {2, 3}, {3, 4}, {4, 5}})
+        EXPECT_EQ(charactersTypedBy(text, keysyms), characters) << keysyms;
 }
 
 } // namespace

@@ -55,6 +55,13 @@ TEST(Unicode, ConvertsToUtf16CodeUnits)
     }
 }
 
+TEST(Unicode, ConvertsFromUtf16CodeUnits)
+{
+    for (const std::string text : {"", "abc", "日本", "👨‍👩‍👧", "e\u0301"}) EXPECT_EQ(fromUtf16(toUtf16(text)), text);
+    EXPECT_EQ(fromUtf16(u"a\xD83D" u"b"), "a\uFFFDb") << "an unpaired surrogate";
+    EXPECT_EQ(fromUtf16(u"\xDE00"), "\uFFFD");
+}
+
 TEST(Unicode, ReadsTheFirstCodePoint)
 {
     EXPECT_EQ(firstCodePoint(""), std::nullopt);

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,9 @@ public:
     bool trusted = true;
     bool hasFocusedElement = true;
     bool focusedElementAcceptsText = false;
+    // What the element answers when it is not simply "accepted" or "refused" as above, e.g. an
+    // answer that came too late (the text counts as accepted or not by focusedElementAcceptsText).
+    std::optional<platform::TextChangeOutcome> focusedElementAnswer;
     // Called at the start of every operation, e.g. to check where it is made.
     std::function<void()> onAccess;
 
@@ -47,13 +51,14 @@ private:
     class Element final : public platform::AccessibilityElement {
     public:
         explicit Element(FakeAccessibility& service) : service_(service) {}
-        bool setSelectedText(std::string_view text) override
+        platform::TextChangeOutcome setSelectedText(std::string_view text) override
         {
             if (service_.onAccess) service_.onAccess();
             service_.writes_.emplace_back(text);
-            if (!service_.focusedElementAcceptsText) return false;
-            service_.accepted_.emplace_back(text);
-            return true;
+            if (service_.focusedElementAcceptsText) service_.accepted_.emplace_back(text);
+            return service_.focusedElementAnswer.value_or(service_.focusedElementAcceptsText
+                                                              ? platform::TextChangeOutcome::accepted
+                                                              : platform::TextChangeOutcome::refused);
         }
 
     private:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "async/Cancellation.h"
+#include "async/Promise.h"
 #include "platform/KeyboardEventPoster.h"
 
 #include <cstddef>
@@ -7,18 +9,24 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 namespace orvane::testing {
 
 // Keyboard events in memory: records every source made and every event posted, with where it
-// was posted. Source and event creation fail when the test says so.
+// was posted. Source and event creation fail when the test says so. Posts are delivered at once
+// unless the test holds them back (as a desktop holds keys back while the user holds a modifier)
+// or answers them otherwise.
 class FakeKeyboardEventPoster final : public platform::KeyboardEventPoster {
 public:
     struct Posted {
         // The process posted to; nullopt: the HID event tap.
         std::optional<platform::ProcessIdentifier> process;
         platform::SyntheticKeyboardEvent event;
+        // The window the events were bound to.
+        std::optional<std::int64_t> window;
     };
 
     // No source can be made.
@@ -29,6 +37,11 @@ public:
     std::function<void()> onAccess;
     // Called after each post, with what was posted.
     std::function<void(const Posted&)> onPost;
+    // While true, posts wait for `deliverHeld`; a post whose caller is cancelled meanwhile is
+    // withdrawn.
+    bool holdsDeliveries = false;
+    // How each post (its events, in order) ends; delivered when empty.
+    std::function<platform::KeyboardEventDelivery(const std::vector<platform::SyntheticKeyboardEvent>&)> answer;
 
     [[nodiscard]] std::unique_ptr<platform::KeyboardEventSource> createEventSource(
         platform::EventSourceStateID state) override
@@ -39,17 +52,39 @@ public:
         return std::make_unique<Source>(*this);
     }
 
-    void postToProcess(platform::ProcessIdentifier processIdentifier,
-                       const platform::SyntheticKeyboardEvent& event) override
+    async::Task<platform::KeyboardEventDelivery> postToProcess(platform::KeyboardEventTarget target,
+                                                               std::vector<platform::SyntheticKeyboardEvent> events) override
     {
-        record({processIdentifier, event});
+        for (const auto& event : events) record({target.processIdentifier, event, target.windowNumber});
+        return deliver(std::move(events));
     }
 
     // The HID event tap is the only location there is.
-    void post(platform::EventTapLocation, const platform::SyntheticKeyboardEvent& event) override
+    async::Task<platform::KeyboardEventDelivery> post(platform::EventTapLocation,
+                                                      std::vector<platform::SyntheticKeyboardEvent> events) override
     {
-        record({std::nullopt, event});
+        for (const auto& event : events) record({std::nullopt, event, std::nullopt});
+        return deliver(std::move(events));
     }
+
+    async::Task<platform::KeyboardEventDelivery> postPaste(platform::PasteShortcut shortcut) override
+    {
+        record({std::nullopt, shortcut.keyDown, std::nullopt});
+        record({std::nullopt, shortcut.keyUp, std::nullopt});
+        pastes_.push_back(shortcut);
+        return deliver({shortcut.keyDown, shortcut.keyUp});
+    }
+
+    // Delivers the posts held back so far.
+    void deliverHeld()
+    {
+        for (const auto& held : std::exchange(held_, {})) held.resolve();
+    }
+    [[nodiscard]] std::size_t heldCount() const noexcept { return held_.size(); }
+    // Posts whose callers were cancelled while they were held back.
+    [[nodiscard]] std::size_t withdrawnCount() const noexcept { return withdrawn_; }
+    // Every paste shortcut posted, in order.
+    [[nodiscard]] const std::vector<platform::PasteShortcut>& pastes() const noexcept { return pastes_; }
 
     // The state of every source asked for, in order, whether or not it could be made.
     [[nodiscard]] const std::vector<platform::EventSourceStateID>& sourceStates() const noexcept
@@ -100,6 +135,21 @@ private:
         std::int64_t userData_ = 0;
     };
 
+    async::Task<platform::KeyboardEventDelivery> deliver(std::vector<platform::SyntheticKeyboardEvent> events)
+    {
+        if (holdsDeliveries) {
+            const async::Promise<void> delivered;
+            held_.push_back(delivered);
+            const async::TaskContext& context = co_await async::currentContext();
+            const async::CancellationRegistration withdrawal(context.token, [this, delivered] {
+                if (delivered.reject(std::make_exception_ptr(std::system_error(async::cancellationErrorCode()))))
+                    ++withdrawn_;
+            });
+            co_await delivered.value();
+        }
+        co_return answer ? answer(events) : platform::KeyboardEventDelivery{};
+    }
+
     void record(Posted posted)
     {
         if (onAccess) onAccess();
@@ -110,6 +160,9 @@ private:
     std::vector<platform::EventSourceStateID> sourceStates_;
     std::size_t createdEvents_ = 0;
     std::vector<Posted> posted_;
+    std::vector<async::Promise<void>> held_;
+    std::size_t withdrawn_ = 0;
+    std::vector<platform::PasteShortcut> pastes_;
 };
 
 } // namespace orvane::testing

@@ -34,15 +34,17 @@ protected:
     // Presses and releases `keyCode` with `flags` through the port, from a background thread.
     void pressShortcut(std::uint16_t keyCode, std::uint64_t flags)
     {
-        std::thread([&] {
-            auto source = poster.createEventSource(EventSourceStateID::hidSystemState);
-            source->setUserData(ownEventMarker);
-            for (const bool down : {true, false}) {
-                auto event = source->createKeyboardEvent(keyCode, down);
-                event->flags = flags;
-                poster.post(EventTapLocation::hid, *event);
-            }
-        }).join();
+        auto source = poster.createEventSource(EventSourceStateID::hidSystemState);
+        source->setUserData(ownEventMarker);
+        std::vector<SyntheticKeyboardEvent> events;
+        for (const bool down : {true, false}) {
+            auto event = source->createKeyboardEvent(keyCode, down);
+            event->flags = flags;
+            events.push_back(*event);
+        }
+        const auto posting = async::spawn(background, poster.post(EventTapLocation::hid, std::move(events)));
+        ASSERT_TRUE(waitUntil([&] { return posting.isDone(); }));
+        EXPECT_TRUE(posting.get().delivered());
     }
 
     TerminalTarget terminal{display, folder.path()};

@@ -72,7 +72,7 @@ TEST_F(KeyboardWatcherTest, TheProgramsOwnTypingIsMarkedAndOtherProgramsInjectio
 {
     XTestTypist typist(display, keymap, watcher, injected, executor);
     bool done = false;
-    typist.type(U"aA 漢", [&done](std::error_code) { done = true; });
+    typist.type(U"aA 漢", [&done](std::error_code, std::size_t) { done = true; });
     ASSERT_TRUE(waitUntil([&] { return done; }));
     testing::InjectingClient otherProgram;
     otherProgram.tap("b");

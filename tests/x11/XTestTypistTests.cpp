@@ -61,7 +61,7 @@ protected:
     std::error_code type(XTestTypist& typist, std::u32string_view text)
     {
         std::optional<std::error_code> outcome;
-        typist.type(text, [&outcome](std::error_code error) { outcome = error; });
+        typist.type(text, [&outcome](std::error_code error, std::size_t) { outcome = error; });
         EXPECT_TRUE(waitUntil([&] { return outcome.has_value(); })) << "typing did not finish";
         return outcome.value_or(std::make_error_code(std::errc::timed_out));
     }
@@ -210,7 +210,7 @@ TEST_F(XTestTypistTest, TextTypedWhileAModifierIsHeldArrivesUnalteredWhenItIsRel
     ASSERT_TRUE(watcher.isTypingModifierHeld());
 
     bool done = false;
-    typist.type(U"あいう abc", [&done](std::error_code) { done = true; });
+    typist.type(U"あいう abc", [&done](std::error_code, std::size_t) { done = true; });
     typist.type(U"、そのあと", {});
     settle();
     settle();

@@ -12,8 +12,10 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace orvane::platform {
@@ -49,6 +51,21 @@ gint characterCount(const std::string& text)
         if ((static_cast<unsigned char>(byte) & 0xC0U) != 0x80U) ++count;
     }
     return count;
+}
+
+// Takes the error of a libatspi call that changes text: nullopt when it succeeded. A call whose
+// answer did not come in time (D-Bus names that NoReply, or a timeout) may still be carried out
+// by the application.
+std::optional<TextChangeOutcome> changeFailure(bool succeeded, GError*& error)
+{
+    if (!error) return succeeded ? std::nullopt : std::optional(TextChangeOutcome::refused);
+    const std::string_view message(error->message ? error->message : "");
+    const bool late = message.find("NoReply") != std::string_view::npos ||
+                      message.find("Timeout") != std::string_view::npos ||
+                      message.find("timed out") != std::string_view::npos;
+    g_error_free(error);
+    error = nullptr;
+    return late ? TextChangeOutcome::unknown : TextChangeOutcome::refused;
 }
 
 // Takes the error of a libatspi call: true when there was one.
@@ -243,59 +260,62 @@ public:
         loop_->post([element = element_] { g_object_unref(element); });
     }
 
-    bool setSelectedText(std::string_view text) override
+    TextChangeOutcome setSelectedText(std::string_view text) override
     {
-        bool accepted = false;
+        auto outcome = TextChangeOutcome::refused;
         const std::string copy(text);
-        if (!loop_->run([&] { accepted = replaceSelection(copy); })) return false;
-        return accepted;
+        // A call that the loop never took up changed nothing.
+        if (!loop_->run([&] { outcome = replaceSelection(copy); })) return TextChangeOutcome::refused;
+        return outcome;
     }
 
 private:
     // The loop's thread.
-    bool replaceSelection(const std::string& text) const
+    TextChangeOutcome replaceSelection(const std::string& text) const
     {
         AtspiText* textInterface = atspi_accessible_get_text_iface(element_);
         AtspiEditableText* editable = atspi_accessible_get_editable_text_iface(element_);
-        const bool accepted = textInterface && editable && replaceSelection(textInterface, editable, text);
+        const auto outcome = textInterface && editable ? replaceSelection(textInterface, editable, text)
+                                                       : TextChangeOutcome::refused;
         if (textInterface) g_object_unref(textInterface);
         if (editable) g_object_unref(editable);
-        return accepted;
+        return outcome;
     }
 
-    bool replaceSelection(AtspiText* textInterface, AtspiEditableText* editable, const std::string& text) const
+    TextChangeOutcome replaceSelection(AtspiText* textInterface, AtspiEditableText* editable,
+                                       const std::string& text) const
     {
         GError* error = nullptr;
         gint position = 0;
         const gint selections = atspi_text_get_n_selections(textInterface, &error);
-        if (failed(error)) return false;
+        if (failed(error)) return TextChangeOutcome::refused;
         if (selections > 0) {
             AtspiRange* range = atspi_text_get_selection(textInterface, 0, &error);
-            if (failed(error) || !range) return false;
+            if (failed(error) || !range) return TextChangeOutcome::refused;
             const gint start = std::min(range->start_offset, range->end_offset);
             const gint end = std::max(range->start_offset, range->end_offset);
             g_free(range);
-            if (end > start && (!atspi_editable_text_delete_text(editable, start, end, &error) || failed(error))) {
-                return false;
+            if (end > start) {
+                const bool deleted = atspi_editable_text_delete_text(editable, start, end, &error);
+                if (const auto outcome = changeFailure(deleted, error)) return *outcome;
             }
             position = start;
         } else {
             position = atspi_text_get_caret_offset(textInterface, &error);
-            if (failed(error)) return false;
+            if (failed(error)) return TextChangeOutcome::refused;
             if (position < 0) {
                 position = atspi_text_get_character_count(textInterface, &error);
-                if (failed(error)) return false;
+                if (failed(error)) return TextChangeOutcome::refused;
             }
         }
         const auto length = static_cast<gint>(utf16_ ? base::utf16Length(text) : text.size());
-        if (!atspi_editable_text_insert_text(editable, position, text.c_str(), length, &error) || failed(error)) {
-            return false;
-        }
+        const bool inserted = atspi_editable_text_insert_text(editable, position, text.c_str(), length, &error);
+        if (const auto outcome = changeFailure(inserted, error)) return *outcome;
         // Some fields leave the caret before text inserted at it; the next piece goes after.
         const gint advance = utf16_ ? static_cast<gint>(base::utf16Length(text)) : characterCount(text);
         (void)atspi_text_set_caret_offset(textInterface, position + advance, &error);
         (void)failed(error);
-        return true;
+        return TextChangeOutcome::accepted;
     }
 
     std::shared_ptr<AtspiAccessibility::Loop> loop_;

@@ -167,8 +167,18 @@ public:
     {
         return nullptr;
     }
-    void postToProcess(ProcessIdentifier, const SyntheticKeyboardEvent&) override {}
-    void post(EventTapLocation, const SyntheticKeyboardEvent&) override {}
+    async::Task<KeyboardEventDelivery> postToProcess(KeyboardEventTarget, std::vector<SyntheticKeyboardEvent>) override
+    {
+        co_return KeyboardEventDelivery{KeyboardEventError::deliveryFailed, {}};
+    }
+    async::Task<KeyboardEventDelivery> post(EventTapLocation, std::vector<SyntheticKeyboardEvent>) override
+    {
+        co_return KeyboardEventDelivery{KeyboardEventError::deliveryFailed, {}};
+    }
+    async::Task<KeyboardEventDelivery> postPaste(PasteShortcut) override
+    {
+        co_return KeyboardEventDelivery{KeyboardEventError::deliveryFailed, {}};
+    }
 };
 
 class StillPasteboard final : public Pasteboard {

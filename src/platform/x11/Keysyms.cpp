@@ -27,6 +27,12 @@ std::uint32_t keysymFor(char32_t character)
     return latin1 ? code : unicodeKeysymBase + code;
 }
 
+// One line break, not two.
+bool continuesLineBreak(std::u32string_view text, std::size_t i)
+{
+    return text[i] == U'\n' && i > 0 && text[i - 1] == U'\r';
+}
+
 } // namespace
 
 std::vector<std::uint32_t> keysymsForText(std::u32string_view text)
@@ -34,11 +40,20 @@ std::vector<std::uint32_t> keysymsForText(std::u32string_view text)
     std::vector<std::uint32_t> keysyms;
     keysyms.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        // One line break, not two.
-        if (text[i] == U'\n' && i > 0 && text[i - 1] == U'\r') continue;
-        keysyms.push_back(keysymFor(text[i]));
+        if (!continuesLineBreak(text, i)) keysyms.push_back(keysymFor(text[i]));
     }
     return keysyms;
+}
+
+std::size_t charactersTypedBy(std::u32string_view text, std::size_t keysymCount)
+{
+    std::size_t i = 0;
+    for (std::size_t typed = 0; i < text.size(); ++i) {
+        if (continuesLineBreak(text, i)) continue;
+        if (typed == keysymCount) break;
+        ++typed;
+    }
+    return i;
 }
 
 } // namespace orvane::platform

@@ -5,6 +5,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XRes.h>
 
 #include <system_error>
@@ -109,6 +110,23 @@ std::optional<ProcessIdentifier> windowProcess(X11Display& display, unsigned lon
         return std::nullopt;
     }
     return owner;
+}
+
+std::optional<std::string> windowClass(X11Display& display, unsigned long window)
+{
+    std::optional<std::string> found;
+    try {
+        display.checked("reading the class of a window", [&] {
+            XClassHint hint{};
+            if (!XGetClassHint(display.handle(), window, &hint)) return;
+            if (hint.res_class) found = hint.res_class;
+            if (hint.res_name) XFree(hint.res_name);
+            if (hint.res_class) XFree(hint.res_class);
+        });
+    } catch (const std::system_error&) {
+        return std::nullopt;
+    }
+    return found;
 }
 
 std::optional<ProcessIdentifier> activeWindowProcess(X11Display& display)

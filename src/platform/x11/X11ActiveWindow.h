@@ -3,6 +3,7 @@
 #include "platform/RunningApplication.h"
 
 #include <optional>
+#include <string>
 
 namespace orvane::platform {
 
@@ -22,6 +23,10 @@ class X11Display;
 // process the X server knows for the client (X-Resource extension, local clients only).
 // nullopt when neither tells, or the window has gone.
 [[nodiscard]] std::optional<ProcessIdentifier> windowProcess(X11Display& display, unsigned long window);
+
+// The class part of `window`'s WM_CLASS ("XTerm", "Gnome-terminal-server", ...); nullopt when it
+// has none or has gone. One round trip.
+[[nodiscard]] std::optional<std::string> windowClass(X11Display& display, unsigned long window);
 
 // The process that owns the active window; nullopt when no window is active or its owner cannot
 // be told.

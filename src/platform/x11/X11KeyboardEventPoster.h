@@ -2,8 +2,10 @@
 
 #include "async/Executor.h"
 #include "platform/KeyboardEventPoster.h"
+#include "platform/x11/XTestTypist.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -12,22 +14,23 @@
 namespace orvane::platform {
 
 class X11Keymap;
-class XTestTypist;
 
 // Keyboard events on X11, through the XTEST typist. A key-down that carries a Unicode string
-// types exactly that string into the focused window (its key-up types nothing more). A key-down
-// without one presses the key of its virtual key code (the key at that position) with the
-// modifiers of its flags: Command means the platform's shortcut modifier, Control, and a shortcut
-// names its letter or digit key by character, so that Command-V pastes as Control plus the key
-// that types "v" in the current layout (the key at the V position when the layout has no "v");
-// Option is Alt and Shift is Shift; Function has no key. Its key-up releases the same keys.
-// X11 delivers input to the keyboard focus only, so posting to a process posts there; and events
-// carry no user data, so the watchers recognise the injected keys and report them with the
-// event's user data (InjectedKeyRegistry).
+// types exactly that string into the focused window (its key-up types nothing more); the strings
+// of successive key-downs of one post are typed as one text. A key-down without one presses the
+// key of its virtual key code (the key at that position) with the modifiers of its flags: Command
+// means the platform's shortcut modifier, Control, and a shortcut names its letter or digit key
+// by character, so that Command-V pastes as Control plus the key that types "v" in the current
+// layout (the key at the V position when the layout has no "v"); Option is Alt and Shift is
+// Shift; Function has no key. Its key-up releases the same keys. X11 delivers input to the
+// keyboard focus only, so posting to a process posts there, checking the target's window when
+// one is given; and events carry no user data, so the watchers recognise the injected keys and
+// report them with the event's user data (InjectedKeyRegistry).
 //
-// Any thread: posting hands the event to the main executor, where the typist runs, and returns;
-// events are delivered in the order they were posted. Sources may be used on any thread. The
-// typist, the keymap and the executor must outlive the poster, and the poster the events posted.
+// Any thread: posting hands the events to the main executor, where the typist runs; the posting
+// task resumes once the typist has sent them all, or has stopped. Sources may be used on any
+// thread. The typist, the keymap and the executor must outlive the poster, and the poster the
+// tasks that await its posts.
 class X11KeyboardEventPoster final : public KeyboardEventPoster {
 public:
     X11KeyboardEventPoster(XTestTypist& typist, X11Keymap& keymap, async::Executor& mainExecutor);
@@ -35,12 +38,25 @@ public:
     X11KeyboardEventPoster& operator=(const X11KeyboardEventPoster&) = delete;
 
     [[nodiscard]] std::unique_ptr<KeyboardEventSource> createEventSource(EventSourceStateID state) override;
-    void postToProcess(ProcessIdentifier processIdentifier, const SyntheticKeyboardEvent& event) override;
-    void post(EventTapLocation location, const SyntheticKeyboardEvent& event) override;
+    async::Task<KeyboardEventDelivery> postToProcess(KeyboardEventTarget target,
+                                                     std::vector<SyntheticKeyboardEvent> events) override;
+    async::Task<KeyboardEventDelivery> post(EventTapLocation location, std::vector<SyntheticKeyboardEvent> events) override;
+    async::Task<KeyboardEventDelivery> postPaste(PasteShortcut shortcut) override;
 
 private:
-    // Main thread.
-    void deliver(const SyntheticKeyboardEvent& event);
+    struct Delivery;
+    using Enqueue = std::function<void(X11KeyboardEventPoster& poster, const std::shared_ptr<Delivery>& delivery)>;
+
+    // Runs `enqueue` on the main thread and waits for the delivery it sets up.
+    async::Task<KeyboardEventDelivery> deliver(Enqueue enqueue);
+    // Main thread: queues the events with the typist.
+    void enqueueEvents(const std::vector<SyntheticKeyboardEvent>& events, std::optional<XTestTypist::Target> target,
+                       const std::shared_ptr<Delivery>& delivery);
+    void enqueuePaste(const PasteShortcut& shortcut, const std::shared_ptr<Delivery>& delivery);
+    // The typist's completion of part `index` of `delivery`.
+    [[nodiscard]] XTestTypist::Completion completion(const std::shared_ptr<Delivery>& delivery, std::size_t index);
+    [[nodiscard]] XTestTypist::PasteChoice choosePaste(const PasteShortcut& shortcut,
+                                                       const std::optional<std::string>& windowClass) const;
     [[nodiscard]] std::vector<unsigned> keysFor(std::uint16_t keyCode, std::optional<std::uint64_t> flags) const;
 
     XTestTypist& typist_;

@@ -67,11 +67,8 @@ Kind kindOf(Display* connection, Window window)
             break;
         }
     }
-    // A window kept above the others floats over the ordinary ones.
-    if (kind.layer == WindowListEntry::normalWindowLayer && !kind.desktop &&
-        contains(states, atom("_NET_WM_STATE_ABOVE"))) {
-        kind.layer = X11WindowList::floatingWindowLayer;
-    }
+    // An ordinary window stays on the normal layer whatever its stacking state (kept above,
+    // sticky): the user types into such windows as into any other.
     return kind;
 }
 

@@ -13,9 +13,10 @@ namespace orvane::platform {
 // leaving out unmapped and hidden (minimized) windows and desktop windows. Each window's number
 // is its X window id, its owner the process from _NET_WM_PID (or the X-Resource extension), and
 // its layer `normalWindowLayer` for ordinary windows and dialogs; docks, panels, menus,
-// notifications and windows kept above the others lie on the layers below. Without a window
-// manager the list holds only the top-level window that has the input focus (none when nothing
-// has it). nullopt when the server cannot be read.
+// notifications and utility windows lie on the layers below (an ordinary window kept above the
+// others stays on the normal layer). Without a window manager the list holds only the top-level
+// window that has the input focus (none when nothing has it). nullopt when the server cannot be
+// read.
 //
 // Any thread: it asks on an X connection of its own (DISPLAY), one call at a time.
 class X11WindowList final : public WindowList {

@@ -1,7 +1,9 @@
 #include "platform/x11/XTestTypist.h"
 
+#include "platform/KeyboardEventPoster.h"
 #include "platform/x11/InjectedKeyRegistry.h"
 #include "platform/x11/Keysyms.h"
+#include "platform/x11/X11ActiveWindow.h"
 #include "platform/x11/X11Display.h"
 #include "platform/x11/X11Error.h"
 #include "platform/x11/X11KeyboardWatcher.h"
@@ -70,25 +72,52 @@ XTestTypist::~XTestTypist()
     }
 }
 
-void XTestTypist::type(std::u32string_view text, Completion done, std::int64_t userData)
+XTestTypist::Ticket XTestTypist::type(std::u32string_view text, Completion done, std::int64_t userData,
+                                      std::optional<Target> target)
 {
     Item item;
+    item.text = text;
     item.keysyms = keysymsForText(text);
+    item.target = target;
     item.userData = userData;
     item.done = std::move(done);
-    queue_.push_back(std::move(item));
-    schedulePump();
+    return enqueue(std::move(item));
 }
 
-void XTestTypist::pressKeys(std::vector<unsigned> keycodes, bool isDown, std::int64_t userData)
+XTestTypist::Ticket XTestTypist::pressKeys(std::vector<unsigned> keycodes, bool isDown, std::int64_t userData,
+                                           Completion done)
 {
     Item item;
     item.keycodes = std::move(keycodes);
     item.isText = false;
     item.isDown = isDown;
     item.userData = userData;
+    item.done = std::move(done);
+    return enqueue(std::move(item));
+}
+
+XTestTypist::Ticket XTestTypist::paste(ChoosePaste choose, Completion done, std::int64_t userData)
+{
+    Item item;
+    item.isText = false;
+    item.choosePaste = std::move(choose);
+    item.userData = userData;
+    item.done = std::move(done);
+    return enqueue(std::move(item));
+}
+
+XTestTypist::Ticket XTestTypist::enqueue(Item item)
+{
+    item.ticket = ++lastTicket_;
     queue_.push_back(std::move(item));
     schedulePump();
+    return lastTicket_;
+}
+
+void XTestTypist::withdraw(Ticket ticket)
+{
+    std::erase_if(queue_, [ticket](const Item& item) { return item.ticket == ticket; });
+    if (queue_.empty()) checkSettled();
 }
 
 void XTestTypist::whenSettled(std::function<void()> settled)
@@ -109,10 +138,40 @@ void XTestTypist::schedulePump(async::Duration delay)
     });
 }
 
-void XTestTypist::finish(Completion done, std::error_code error)
+void XTestTypist::finish(Completion done, std::error_code error, std::size_t typedCharacters)
 {
     if (!done) return;
-    executor_.post([done = std::move(done), error] { done(error); });
+    executor_.post([done = std::move(done), error, typedCharacters] { done(error, typedCharacters); });
+}
+
+void XTestTypist::finishFront(std::error_code error)
+{
+    Item item = std::move(queue_.front());
+    queue_.pop_front();
+    finish(std::move(item.done), error, item.isText ? charactersTypedBy(item.text, item.next) : 0);
+}
+
+void XTestTypist::choosePaste(Item& item)
+{
+    std::optional<std::string> focusedClass;
+    if (const auto window = activeWindow(display_)) focusedClass = windowClass(display_, *window);
+    auto choice = std::exchange(item.choosePaste, {})(focusedClass);
+    if (auto* keys = std::get_if<std::vector<unsigned>>(&choice)) {
+        item.keycodes = std::move(*keys);
+        item.isTap = true;
+        return;
+    }
+    item.text = std::move(std::get<std::u32string>(choice));
+    item.keysyms = keysymsForText(item.text);
+    item.isText = true;
+}
+
+bool XTestTypist::frontTargetHasFocus()
+{
+    const auto& target = queue_.front().target;
+    if (!target) return true;
+    const auto active = activeWindow(display_);
+    return active == target->window && windowProcess(display_, *active) == target->process;
 }
 
 void XTestTypist::pump()
@@ -122,7 +181,7 @@ void XTestTypist::pump()
     // the watcher, the keymap and the batches must have seen them before this batch is planned.
     display_.processPendingEvents();
     Item& first = queue_.front();
-    const bool isRelease = !first.isText && !first.isDown;
+    const bool isRelease = !first.isText && !first.isDown && !first.choosePaste;
     if (!isRelease && watcher_.isTypingModifierHeld()) {
         watcher_.resynchronize();
         // Typed now, the characters would arrive altered; the release wakes the typist.
@@ -130,24 +189,22 @@ void XTestTypist::pump()
     }
     std::optional<async::TimePoint> retry;
     try {
-        if (first.isText) {
+        if (first.choosePaste) choosePaste(first);
+        if (!first.isText) {
+            sendKeys(first);
+            finishFront({});
+        } else if (frontTargetHasFocus()) {
             retry = typeBatch();
         } else {
-            sendKeys(first);
-            queue_.pop_front();
+            finishFront(KeyboardEventError::targetChanged);
         }
     } catch (const std::system_error& error) {
-        auto done = std::move(queue_.front().done);
-        queue_.pop_front();
-        finish(std::move(done), error.code());
+        finishFront(error.code());
         if (!queue_.empty()) schedulePump();
         return;
     }
-    while (!queue_.empty() && queue_.front().isText && queue_.front().next == queue_.front().keysyms.size()) {
-        auto done = std::move(queue_.front().done);
-        queue_.pop_front();
-        finish(std::move(done), {});
-    }
+    while (!queue_.empty() && queue_.front().isText && queue_.front().next == queue_.front().keysyms.size())
+        finishFront({});
     scheduleRestore();
     if (queue_.empty()) {
         checkSettled();
@@ -209,9 +266,13 @@ std::optional<async::TimePoint> XTestTypist::typeBatch()
     std::optional<async::TimePoint> retry;
     std::vector<std::size_t> reached;
     const std::int64_t userData = queue_.front().userData;
+    const std::optional<unsigned long> targetWindow =
+        queue_.front().target ? std::optional(queue_.front().target->window) : std::nullopt;
     for (std::size_t i = 0; i < queue_.size() && !retry && strokes.size() < maximumBatch; ++i) {
         const Item& item = queue_[i];
-        if (!item.isText || item.userData != userData) break;
+        // Text for another target is checked before a batch of its own.
+        const bool sameTarget = (item.target ? std::optional(item.target->window) : std::nullopt) == targetWindow;
+        if (!item.isText || item.userData != userData || !sameTarget) break;
         std::size_t next = item.next;
         while (next < item.keysyms.size() && strokes.size() < maximumBatch) {
             const std::uint32_t keysym = item.keysyms[next];
@@ -299,14 +360,16 @@ void XTestTypist::sendKeys(const Item& item)
     Display* display = display_.handle();
     const auto now = executor_.now();
     display_.checked(item.isDown ? "pressing keys" : "releasing keys", [&] {
-        const auto send = [&](unsigned keycode) {
-            injected_.recordInjection(keycode, item.isDown, now, item.userData);
-            XTestFakeKeyEvent(display, keycode, item.isDown ? True : False, CurrentTime);
+        const auto send = [&](unsigned keycode, bool press) {
+            injected_.recordInjection(keycode, press, now, item.userData);
+            XTestFakeKeyEvent(display, keycode, press ? True : False, CurrentTime);
         };
-        if (item.isDown) {
-            for (const unsigned keycode : item.keycodes) send(keycode);
-        } else {
-            for (auto keycode = item.keycodes.rbegin(); keycode != item.keycodes.rend(); ++keycode) send(*keycode);
+        if (item.isDown || item.isTap) {
+            for (const unsigned keycode : item.keycodes) send(keycode, true);
+        }
+        if (!item.isDown || item.isTap) {
+            for (auto keycode = item.keycodes.rbegin(); keycode != item.keycodes.rend(); ++keycode)
+                send(*keycode, false);
         }
     });
 }

@@ -3,6 +3,7 @@
 #include "async/Executor.h"
 #include "async/Published.h"
 #include "platform/KeyboardEvent.h"
+#include "platform/RunningApplication.h"
 #include "platform/x11/SpareKeycodePool.h"
 #include "platform/x11/X11Keymap.h"
 
@@ -15,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <variant>
 #include <vector>
 
 union _XEvent;
@@ -61,11 +63,32 @@ struct XTestTypingTiming {
 // Control, Alt, Super, AltGr, ...; the dictation shortcut's modifier is the common case) the
 // typist waits, and types everything queued, in order, the moment the last such key is released.
 //
+// Text may be bound to a target window: right before each batch of it the typist compares the
+// target with the active window and its process, and once they differ the rest is not typed.
+// A paste keystroke is chosen when it is sent, from the class of the window that has the focus
+// then.
+//
 // Every key event is recorded with the InjectedKeyRegistry, so that the keyboard watcher, the
 // event tap and the local monitors recognise it as the program's own. Main thread only.
 class XTestTypist {
 public:
-    using Completion = std::function<void(std::error_code error)>;
+    // Called once an item has gone out: an empty error when all of it reached the server, else
+    // why it stopped (X11Error::requestFailed: the server refused the events or no key was left
+    // for a character; KeyboardEventError::targetChanged), with how many characters (code
+    // points) of a text had been typed before.
+    using Completion = std::function<void(std::error_code error, std::size_t typedCharacters)>;
+    // Identifies a queued item for `withdraw`.
+    using Ticket = std::uint64_t;
+    // The window text must go to, and the process that owns it.
+    struct Target {
+        unsigned long window = 0;
+        ProcessIdentifier process = 0;
+    };
+    // A paste keystroke: the keys to press together (modifiers first) and release, or a text to
+    // type instead.
+    using PasteChoice = std::variant<std::vector<unsigned>, std::u32string>;
+    // Chooses the keystroke for the class of the focused window (nullopt when it cannot be read).
+    using ChoosePaste = std::function<PasteChoice(const std::optional<std::string>& windowClass)>;
 
     XTestTypist(X11Display& display, X11Keymap& keymap, X11KeyboardWatcher& watcher, InjectedKeyRegistry& injected,
                 async::Executor& mainExecutor, XTestTypingTiming timing = {});
@@ -74,17 +97,27 @@ public:
     XTestTypist(const XTestTypist&) = delete;
     XTestTypist& operator=(const XTestTypist&) = delete;
 
-    // Queues `text` behind everything queued before. `done` (optional) is called on the main
-    // executor, never inside this call, once the text's key events have reached the server
-    // (empty error) or when the server refused them (X11Error::requestFailed; the text's
-    // remaining characters are dropped). The watchers report its key events with `userData`.
-    void type(std::u32string_view text, Completion done = {}, std::int64_t userData = ownEventMarker);
+    // Queues `text` behind everything queued before, for `target`'s window only when one is
+    // given. `done` (optional) is called on the main executor, never inside this call, once the
+    // text's key events have reached the server or typing stopped (the text's remaining
+    // characters are dropped). The watchers report its key events with `userData`.
+    Ticket type(std::u32string_view text, Completion done = {}, std::int64_t userData = ownEventMarker,
+                std::optional<Target> target = std::nullopt);
 
     // Queues a press (`isDown`) or release of the keys `keycodes`, in the order given for a press
     // and in reverse for a release (modifiers first, then the key: a shortcut). A release is
     // never held back behind a modifier the user holds, so that a key pressed by the program is
     // not left down (and repeating) for as long as the user holds it.
-    void pressKeys(std::vector<unsigned> keycodes, bool isDown, std::int64_t userData = ownEventMarker);
+    Ticket pressKeys(std::vector<unsigned> keycodes, bool isDown, std::int64_t userData = ownEventMarker,
+                     Completion done = {});
+
+    // Queues a paste keystroke, chosen by `choose` when it is sent: keys are pressed and
+    // released at once, a text is typed as `type` types it.
+    Ticket paste(ChoosePaste choose, Completion done, std::int64_t userData = ownEventMarker);
+
+    // Drops what of the item is still queued, without calling its completion; what has gone out
+    // stays. An item that has gone out entirely is not affected.
+    void withdraw(Ticket ticket);
 
     // Whether everything queued has been typed.
     [[nodiscard]] bool isIdle() const noexcept { return queue_.empty(); }
@@ -95,12 +128,18 @@ public:
 
 private:
     struct Item {
-        // Text to type, or else keys to press or release.
+        Ticket ticket = 0;
+        // Text to type, or else keys to press or release, or a paste keystroke still to choose.
+        std::u32string text;
         std::vector<std::uint32_t> keysyms;
         std::size_t next = 0;
         std::vector<unsigned> keycodes;
         bool isText = true;
         bool isDown = true;
+        // Keys pressed and released at once.
+        bool isTap = false;
+        ChoosePaste choosePaste;
+        std::optional<Target> target;
         std::int64_t userData = 0;
         Completion done;
     };
@@ -116,8 +155,16 @@ private:
         bool answered = false;
     };
 
+    Ticket enqueue(Item item);
     void schedulePump(async::Duration delay = async::Duration::zero());
     void pump();
+    // Makes the paste item at the front of the queue a press of keys or a text, for the window
+    // focused now.
+    void choosePaste(Item& item);
+    // Whether the target of the item at the front (if any) has the focus.
+    [[nodiscard]] bool frontTargetHasFocus();
+    // Ends the item at the front of the queue.
+    void finishFront(std::error_code error);
     // Types the next batch of the queued texts; returns when to try again if it had to stop
     // because every borrowed key was still in use.
     std::optional<async::TimePoint> typeBatch();
@@ -139,7 +186,7 @@ private:
     void checkSettled();
     void scheduleRestore();
     void restoreKeymap();
-    void finish(Completion done, std::error_code error);
+    void finish(Completion done, std::error_code error, std::size_t typedCharacters);
 
     X11Display& display_;
     X11Keymap& keymap_;
@@ -152,6 +199,7 @@ private:
     std::optional<SpareKeycodePool> pool_;
     std::uint64_t verifiedGeneration_ = 0;
     std::deque<Item> queue_;
+    Ticket lastTicket_ = 0;
     bool pumpScheduled_ = false;
     bool restoreScheduled_ = false;
     unsigned long protocolsAtom_ = 0;
