@@ -1,5 +1,6 @@
 #include "pipeline/VoiceInputController.h"
 
+#include "async/Cancellation.h"
 #include "async/Sleep.h"
 #include "base/Unicode.h"
 #include "pipeline/ErrorMessageKey.h"
@@ -181,6 +182,8 @@ async::Task<void> VoiceInputController::transcribeAndInsert(WeakController weakS
     const async::TaskContext& context = co_await async::currentContext();
     const auto consumer =
         async::spawn(*context.executor, consumeUpdates(weakSelf, dictation.capture, dictation.session, updates));
+    // A cancelled dictation types nothing more: keys still held back are withdrawn.
+    const async::CancellationRegistration cancelConsumer(context.token, [consumer] { consumer.cancel(); });
 
     std::string text;
     std::exception_ptr transcriptionFailure;

@@ -26,6 +26,7 @@ namespace orvane::pipeline {
 namespace {
 
 using namespace std::chrono_literals;
+using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using Result = TranscriptPostProcessingResult;
@@ -457,6 +458,22 @@ TEST_F(FrontmostSessionTest, SwitchingToAnotherWindowStopsTypingWithin150Millise
                                         testing::FakePasteboard::bytes("晴れです")}}}))
         << "the held-back text alone, as plain text";
     EXPECT_EQ(session->processedTranscript(), "今日は晴れです");
+}
+
+TEST_F(FrontmostSessionTest, TypesIntoTheTargetWindowOnlyAndCopiesWhatACutShortPieceLeftWithEverythingAfter)
+{
+    makeFrontmostSession();
+    receive("今日は");
+    // The keys of the next piece were held back, and the focus moved before they went out.
+    typing->cutShortNext("れです");
+    receive("今日は晴れです");
+    receive("今日は晴れです。明日も");
+    EXPECT_THAT(typing->inserted(), ElementsAre("今日は", "晴")) << "nothing is typed after the cut";
+    EXPECT_THAT(typing->targets(), Each(platform::KeyboardEventTarget{editor, 11}));
+
+    EXPECT_EQ(finish("今日は晴れです。明日も晴れ").get(), true);
+    EXPECT_EQ(pasteboard.string(), "れです。明日も晴れ") << "in order: the rest of the piece first";
+    EXPECT_EQ(session->processedTranscript(), "今日は晴れです。明日も晴れ");
 }
 
 TEST_F(FrontmostSessionTest, ASwitchToAnotherApplicationIsSeenAtTheNextPieceAtTheLatest)

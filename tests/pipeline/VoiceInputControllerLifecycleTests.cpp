@@ -261,7 +261,7 @@ TEST_F(DictationLifecycle, AnAbandonedDictationNeverActsAgain)
     }
 }
 
-TEST_F(DictationLifecycle, AStreamingSessionStopsReceivingOnceItsCaptureIsAbandoned)
+TEST_F(DictationLifecycle, CancellingStopsThePieceBeingTypedAndTheSessionReceivesNoMore)
 {
     timing = InputTiming::streaming;
     Gate typingGate;
@@ -278,6 +278,8 @@ TEST_F(DictationLifecycle, AStreamingSessionStopsReceivingOnceItsCaptureIsAbando
     EXPECT_THAT(session->received(), ElementsAre("一")) << "the next update waits until the first is typed";
 
     controller->cancel();
+    executor.runUntilIdle();
+    EXPECT_EQ(session->cancelledReceives(), 1) << "keys still held back are not typed after all";
     typingGate.open();
     executor.advance(5s);
     EXPECT_THAT(session->received(), ElementsAre("一"));

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace orvane::testing {
@@ -40,8 +41,13 @@ public:
         received_.push_back(finalizedText);
         if (log) log->add("session: receive " + finalizedText);
         lastText_ = std::move(finalizedText);
-        // Never fails: a receive in an abandoned dictation still runs to its end.
-        if (receiveGate) co_await receiveGate->waitIgnoringCancellation();
+        if (!receiveGate) co_return;
+        // Never fails: a receive whose dictation is cancelled stops typing and returns.
+        try {
+            co_await receiveGate->wait();
+        } catch (const std::system_error&) {
+            ++cancelledReceives_;
+        }
     }
 
     async::Task<bool> finish(std::string transcript) override
@@ -61,11 +67,14 @@ public:
 
     [[nodiscard]] const std::vector<std::string>& received() const noexcept { return received_; }
     [[nodiscard]] const std::optional<std::string>& finishedWith() const noexcept { return finishedWith_; }
+    // Receives that were waiting when their dictation was cancelled.
+    [[nodiscard]] int cancelledReceives() const noexcept { return cancelledReceives_; }
 
 private:
     std::vector<std::string> received_;
     std::optional<std::string> finishedWith_;
     std::string lastText_;
+    int cancelledReceives_ = 0;
 };
 
 // Makes FakeStreamingSessions through a StreamingSessionFactory and keeps every one it made.
