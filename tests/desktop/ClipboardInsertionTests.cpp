@@ -12,11 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace orvane::insertion {
@@ -69,6 +71,38 @@ TEST_F(PastingIntoAnotherProgram, PastesAndPutsBothFormatsOfThePreviousCopyBack)
     EXPECT_TRUE(waitUntil([&] { return field.text() == "貼り付けた文章\n二行目"; })) << field.text();
     EXPECT_EQ(testing::clipboardContents("UTF8_STRING"), plain);
     EXPECT_EQ(testing::clipboardContents("text/html"), html);
+}
+
+TEST_F(PastingIntoAnotherProgram, AKeystrokeHeldBackByAModifierStillPastesTheTranscript)
+{
+    copyTwoFormats();
+    // The user holds the shortcut's key again while the text is pasted.
+    xdotool({"keydown", "Alt_R"});
+    const auto inserting = async::spawn(executor, insertion.insert("押したまま"));
+    (void)waitUntil([] { return false; }, std::chrono::milliseconds(1500));
+    EXPECT_FALSE(inserting.isDone());
+    EXPECT_EQ(field.text(), "");
+    EXPECT_EQ(testing::clipboardContents("UTF8_STRING"), "押したまま") << "not restored before the paste";
+
+    xdotool({"keyup", "Alt_R"});
+    ASSERT_TRUE(waitUntil([&] { return inserting.isDone(); }));
+    EXPECT_NO_THROW(inserting.get());
+    EXPECT_TRUE(waitUntil([&] { return field.text() == "押したまま"; })) << field.text();
+    EXPECT_EQ(testing::clipboardContents("UTF8_STRING"), plain);
+}
+
+TEST_F(PastingIntoAnotherProgram, AKeystrokeHeldBackPastTheLimitLeavesTheTranscriptOnTheClipboard)
+{
+    copyTwoFormats();
+    xdotool({"keydown", "Alt_R"});
+    const auto inserting = async::spawn(executor, insertion.insert("押しすぎ"));
+    ASSERT_TRUE(waitUntil([&] { return inserting.isDone(); }));
+    EXPECT_THROW(inserting.get(), std::system_error);
+    xdotool({"keyup", "Alt_R"});
+    settle();
+    (void)waitUntil([] { return false; }, std::chrono::milliseconds(500));
+    EXPECT_EQ(field.text(), "") << "the withdrawn keystroke never arrives";
+    EXPECT_EQ(testing::clipboardContents("UTF8_STRING"), "押しすぎ");
 }
 
 TEST_F(PastingIntoAnotherProgram, ACopyDuringTheWaitWins)

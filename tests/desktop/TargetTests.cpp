@@ -7,6 +7,7 @@
 
 #include <QWindow>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 #include <nlohmann/json.hpp>
 
 #include <unistd.h>
+
+#include <algorithm>
 
 namespace orvane::platform {
 namespace {
@@ -73,6 +76,45 @@ TEST_F(InsertionTarget, FollowsTheActiveWindowOfTheWindowManager)
                    return window.windowNumber == static_cast<std::int64_t>(second.window());
                });
     }));
+}
+
+TEST_F(InsertionTarget, AWindowKeptAboveTheOthersIsStillATarget)
+{
+    const testing::WindowManager manager(display);
+    const testing::ExternalTextField field(testing::ExternalTextField::Toolkit::qt, display, folder.path());
+    xdotool({"windowactivate", "--sync", std::to_string(field.window())});
+
+    // What a window manager's "Always on Top" does: asks for _NET_WM_STATE_ABOVE.
+    Display* connection = display.handle();
+    const Atom state = XInternAtom(connection, "_NET_WM_STATE", False);
+    const Atom above = XInternAtom(connection, "_NET_WM_STATE_ABOVE", False);
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = field.window();
+    request.xclient.message_type = state;
+    request.xclient.format = 32;
+    request.xclient.data.l[0] = 1; // add
+    request.xclient.data.l[1] = static_cast<long>(above);
+    request.xclient.data.l[3] = 1; // from an application
+    XSendEvent(connection, display.rootWindow(), False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+    XFlush(connection);
+    const auto isKeptAbove = [&] {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long remaining = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(connection, field.window(), state, 0, 64, False, XA_ATOM, &type, &format, &count,
+                               &remaining, &data) != Success || !data)
+            return false;
+        const auto* states = reinterpret_cast<const unsigned long*>(data);
+        const bool found = format == 32 && std::find(states, states + count, above) != states + count;
+        XFree(data);
+        return found;
+    };
+    ASSERT_TRUE(waitUntil(isKeptAbove));
+
+    EXPECT_EQ(current(), targetOf(field));
 }
 
 TEST_F(InsertionTarget, WithoutAWindowManagerTheFocusedTopLevelWindowIsTheTarget)

@@ -31,6 +31,26 @@ TEST_F(InsertCommand, TypesStdinExactlyIncludingTheTrailingNewline)
     EXPECT_TRUE(waitUntil([&] { return terminal.text() == text; })) << terminal.text();
 }
 
+TEST_F(InsertCommand, PastingIntoXtermTypesTheTextWithLineBreaksAsSpaces)
+{
+    // xterm pastes only the primary selection: the text is typed, and a line break never runs
+    // a command line.
+    EXPECT_EQ(insert({"--method", "clipboard-command-v"}, "echo 一行目\necho 二行目\r\n"), 0);
+    EXPECT_TRUE(waitUntil([&] { return terminal.text() == "echo 一行目 echo 二行目 "; })) << terminal.text();
+}
+
+TEST_F(InsertCommand, AKanjiWithNoKeyLeftToTypeItWithFailsTheInsertion)
+{
+    // Every key without a keysym gets one: no key is left to borrow for a character the layout
+    // does not have.
+    ASSERT_EQ(testing::run({"sh", "-c", "xmodmap -pke | awk 'NF == 3 {print \"keycode \" $2 \" = F35\"}' | xmodmap -"}), 0);
+    const auto run = testing::runOrvane({"insert", "--method", "unicode-keyboard-events"}, "漢字");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.errors.find("orvane insert: "), std::string::npos) << run.errors;
+    settle();
+    EXPECT_EQ(terminal.text(), "");
+}
+
 TEST_F(InsertCommand, RefusesWhatItCannotDo)
 {
     EXPECT_EQ(insert({"--method", "telepathy"}, "x"), 2);

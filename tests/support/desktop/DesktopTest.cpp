@@ -6,10 +6,13 @@
 #include <QTimer>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 #include <stdexcept>
+#include <string>
 #include <system_error>
+#include <vector>
 
 namespace orvane::testing {
 
@@ -23,22 +26,68 @@ void turnEventLoop()
     loop.exec();
 }
 
+// The viewable client window of class `className` among the root window's children and their
+// children (a window manager's frames hold their clients one level down); 0 when there is none.
+unsigned long viewableWindowOfClass(platform::X11Display& display, const std::string& className)
+{
+    Display* connection = display.handle();
+    const auto matches = [&](Window window) {
+        XWindowAttributes attributes{};
+        XClassHint hint{};
+        if (!XGetWindowAttributes(connection, window, &attributes) || attributes.map_state != IsViewable ||
+            !XGetClassHint(connection, window, &hint))
+            return false;
+        const bool found = hint.res_class && className == hint.res_class;
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+        return found;
+    };
+    const auto children = [&](Window parent) {
+        Window root = None;
+        Window ignored = None;
+        Window* list = nullptr;
+        unsigned int count = 0;
+        std::vector<Window> found;
+        if (XQueryTree(connection, parent, &root, &ignored, &list, &count) && list) {
+            found.assign(list, list + count);
+            XFree(list);
+        }
+        return found;
+    };
+    for (const Window top : children(display.rootWindow())) {
+        if (matches(top)) return top;
+        for (const Window client : children(top))
+            if (matches(client)) return client;
+    }
+    return 0;
+}
+
 } // namespace
 
-TerminalTarget::TerminalTarget(platform::X11Display& display, const std::filesystem::path& folder)
+TerminalTarget::TerminalTarget(platform::X11Display& display, const std::filesystem::path& folder, Terminal terminal)
     : output_(folder / "typed")
 {
     const auto ready = folder / "terminal-window";
+    // xterm names its window to the shell; LXTerminal is found by its class once its shell runs.
     const std::string script = "stty raw -echo icrnl && printf %s \"$WINDOWID\" > '" + ready.string() + ".part' && mv '"
                              + ready.string() + ".part' '" + ready.string() + "' && exec cat > '" + output_.string() + "'";
-    process_ = std::make_unique<ChildProcess>(std::vector<std::string>{
-        "env", "LANG=C.UTF-8", "LC_ALL=C.UTF-8", "xterm", "-u8", "-geometry", "80x24+0+0", "-e", "sh", "-c", script});
+    std::vector<std::string> command{"env", "LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
+    if (terminal == Terminal::xterm) {
+        command.insert(command.end(), {"xterm", "-u8", "-geometry", "80x24+0+0", "-e", "sh", "-c", script});
+    } else {
+        command.insert(command.end(), {"lxterminal", "--no-remote", "--geometry=80x24", "-e", "sh", "-c", script});
+    }
+    process_ = std::make_unique<ChildProcess>(command);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!std::filesystem::exists(ready)) {
-        if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("xterm did not start");
+    const auto started = [&] {
+        if (!std::filesystem::exists(ready)) return false;
+        window_ = terminal == Terminal::xterm ? std::stoul(readFile(ready)) : viewableWindowOfClass(display, "Lxterminal");
+        return window_ != 0;
+    };
+    while (!started()) {
+        if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("the terminal did not start");
         turnEventLoop();
     }
-    window_ = std::stoul(readFile(ready));
     focus(display);
 }
 

@@ -20,11 +20,14 @@
 
 namespace orvane::testing {
 
-// An xterm whose shell copies every byte typed into it to a file (raw mode, no echo, carriage
-// returns read as line feeds), focused and ready to type into.
+// A terminal whose shell copies every byte typed or pasted into it to a file (raw mode, no echo,
+// carriage returns read as line feeds), focused and ready: xterm by default, or LXTerminal (VTE).
 class TerminalTarget {
 public:
-    TerminalTarget(platform::X11Display& display, const std::filesystem::path& folder);
+    enum class Terminal { xterm, lxterminal };
+
+    TerminalTarget(platform::X11Display& display, const std::filesystem::path& folder,
+                   Terminal terminal = Terminal::xterm);
 
     [[nodiscard]] unsigned long window() const noexcept { return window_; }
     // What has arrived so far.
