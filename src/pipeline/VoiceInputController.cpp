@@ -305,6 +305,10 @@ async::Task<void> VoiceInputController::showFailure(WeakController weakSelf, std
     {
         const auto self = weakSelf.lock();
         if (!self) co_return;
+        // A failure can come while the shortcut is still held: the recording is over then, so
+        // the microphone closes and the levels that still arrive leave the message in place.
+        self->isRecordingAudio_ = false;
+        if (self->activeCapture_) self->activeCapture_->stop();
         self->overlay_->show(RecordingOverlayMode::failure, self->errorMessage(error), 0);
     }
     try {
