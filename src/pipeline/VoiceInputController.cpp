@@ -146,11 +146,6 @@ void VoiceInputController::recordStreamingTranscript(const StreamingSession& ses
     if (!trimmed.empty()) inputHistory_->record(std::string(trimmed));
 }
 
-std::string VoiceInputController::errorMessage(const std::exception_ptr& error) const
-{
-    return strings_->text(errorMessageKey(error));
-}
-
 async::Task<void> VoiceInputController::runDictation(WeakController weakSelf, Dictation dictation)
 {
     if (weakSelf.expired()) co_return;
@@ -309,7 +304,7 @@ async::Task<void> VoiceInputController::showFailure(WeakController weakSelf, std
         // the microphone closes and the levels that still arrive leave the message in place.
         self->isRecordingAudio_ = false;
         if (self->activeCapture_) self->activeCapture_->stop();
-        self->overlay_->show(RecordingOverlayMode::failure, self->errorMessage(error), 0);
+        self->overlay_->show(RecordingOverlayMode::failure, errorMessage(error, *self->strings_), 0);
     }
     try {
         co_await async::sleepFor(failureDisplayDuration);

@@ -109,7 +109,6 @@ private:
                                                                            const Dictation& dictation, bool cancelled);
     void reset();
     void recordStreamingTranscript(const StreamingSession& session);
-    [[nodiscard]] std::string errorMessage(const std::exception_ptr& error) const;
 
     // The dictation task and its parts. Coroutines with parameters by value: they hold the
     // controller only weakly and lock it between suspensions.

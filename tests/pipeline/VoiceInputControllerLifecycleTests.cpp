@@ -1,6 +1,7 @@
 #include "ControllerTest.h"
 
 #include "async/Cancellation.h"
+#include "platform/SpeechRecognizerError.h"
 #include "speech/ConversionError.h"
 #include "speech/MicrophoneCaptureError.h"
 #include "speech/SystemSpeechEngineError.h"
@@ -147,8 +148,12 @@ TEST_F(DictationLifecycle, AFailureBeforeTheReleaseStaysShownAndClosesTheMicroph
          "error.model.download"},
         {"no audio format for the recogniser", errorOf(speech::SystemSpeechEngineError::audioFormatUnavailable),
          InputTiming::batch, "error.audio.format"},
-        {"no converter", errorOf(speech::ConversionError::failedToCreateConverter), InputTiming::streaming,
+        {"no converter", errorOf(speech::ConversionError::failedToCreateConverter), InputTiming::batch,
          "error.transcription.failed"},
+        {"the speech server does not answer",
+         std::make_exception_ptr(platform::SpeechServerUnavailable(platform::SpeechRecognizerError::serverNotAnswering,
+                                                                   "ws://127.0.0.1:2700", "connection refused")),
+         InputTiming::streaming, "error.speechServer.notAnswering.format"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

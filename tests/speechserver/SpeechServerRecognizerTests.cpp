@@ -1,5 +1,6 @@
 #include "async/ManualExecutor.h"
 #include "async/Spawn.h"
+#include "platform/SpeechRecognizerError.h"
 #include "platform/speechserver/SpeechServerError.h"
 #include "platform/speechserver/SpeechServerRecognizer.h"
 #include "speech/SystemSpeechEngine.h"
@@ -329,6 +330,8 @@ TEST_F(SpeechServerRecognizerTest, TheEngineSeesTheModelOnlyWhileTheServerAnswer
     }
 }
 
+// The start is the dictation's only contact with the server, so its failure says which server
+// to start, or that none is set up.
 TEST_F(SpeechServerRecognizerTest, StartingFailsWithoutAServer)
 {
     std::string address;
@@ -336,8 +339,10 @@ TEST_F(SpeechServerRecognizerTest, StartingFailsWithoutAServer)
         ReplayingSpeechServer gone({});
         address = gone.address();
     }
-    for (const auto& [setting, expected] : std::vector<std::pair<std::string, std::error_code>>{
-             {address, SpeechServerError::connectionFailed}, {"", SpeechServerError::notConfigured}}) {
+    for (const auto& [setting, expected] : std::vector<std::pair<std::string, SpeechRecognizerError>>{
+             {address, SpeechRecognizerError::serverNotAnswering},
+             {"", SpeechRecognizerError::noServerAddress},
+             {"wss://127.0.0.1:2700", SpeechRecognizerError::noServerAddress}}) {
         const auto recognizer = recognizerFor(setting);
         const auto analyzer = recognizer->makeAnalyzer(recognizer->makeTranscriber("ja-JP", {}));
         const auto started = async::spawn(executor, analyzer->start({}));
@@ -345,8 +350,9 @@ TEST_F(SpeechServerRecognizerTest, StartingFailsWithoutAServer)
         try {
             started.get();
             ADD_FAILURE() << "started without a server: " << setting;
-        } catch (const std::system_error& error) {
+        } catch (const SpeechServerUnavailable& error) {
             EXPECT_EQ(error.code(), expected) << setting;
+            EXPECT_EQ(error.address(), setting);
         }
     }
 }
