@@ -111,8 +111,14 @@ class SpeechRecognizer {
 public:
     virtual ~SpeechRecognizer() = default;
 
-    // Whether transcription is available on this machine at all.
+    // Whether transcription is available on this machine at all. A recogniser that is a server
+    // answers with one short check of the server.
     virtual async::Task<bool> isTranscriberAvailable() = 0;
+
+    // Whether an analyzer's `start` is what tells if transcription is available, so that a
+    // transcription need not ask isTranscriberAvailable first. True for a recogniser that is a
+    // server, whose analyzer connects to it: a transcription then contacts the server once.
+    [[nodiscard]] virtual bool startTellsAvailability() const noexcept { return false; }
 
     // The supported locale equivalent to `locale` (a BCP 47 identifier such as "ja-JP"), in the
     // recogniser's own spelling, if there is one.

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvane::cli {
@@ -74,6 +75,7 @@ TEST_F(DictateWithSpeechServer, PastesTheCleanedTranscriptOfTheServer)
     EXPECT_THAT(outcome.events, Contains(event("history", "今日はいい天気ですね")));
     EXPECT_THAT(outcome.events, Contains(insertion("clipboard-command-v", "今日はいい天気ですね")));
     EXPECT_EQ(outcome.events.back(), (nlohmann::json{{"event", "done"}}));
+    EXPECT_EQ(server.conversations().size(), 1u) << "the dictation's own connection is its only handshake";
 }
 
 TEST_F(DictateWithSpeechServer, TypesThePiecesTheServerFinalizesInStreamingTiming)
@@ -90,24 +92,25 @@ TEST_F(DictateWithSpeechServer, TypesThePiecesTheServerFinalizesInStreamingTimin
                                                   insertion("unicode-keyboard-events", "いい天気ですね")}));
 }
 
-// In real time, so that the failure comes while the shortcut is still held: the message stays
-// until the overlay hides.
-TEST_F(DictateWithSpeechServer, ReportsUnsupportedWithoutAServer)
+// In real time, so that the failure comes while the shortcut is still held: the message says
+// which server to start, or that none is set up, and stays until the overlay hides.
+TEST_F(DictateWithSpeechServer, SaysWhichServerDoesNotAnswer)
 {
     std::string gone;
     {
         ReplayingSpeechServer server({});
         gone = server.address();
     }
-    for (const std::string& address : {gone, std::string()}) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {gone, "The speech server at " + gone + " isn't answering. Start it or change the address in the settings."},
+        {"", "No speech server is set up. Enter its address in the settings."},
+    };
+    for (const auto& [address, message] : cases) {
         storeEndpoint(address);
         const auto outcome = dictate();
         EXPECT_EQ(outcome.exitCode, 1) << address;
         EXPECT_THAT(orvane::testing::afterTheRecordingMeter(outcome.events),
-                    ElementsAre(nlohmann::json{{"event", "overlay"},
-                                               {"mode", "failure"},
-                                               {"text", "Japanese speech recognition isn't available on this computer."},
-                                               {"level", 0.0}},
+                    ElementsAre(nlohmann::json{{"event", "overlay"}, {"mode", "failure"}, {"text", message}, {"level", 0.0}},
                                 nlohmann::json{{"event", "overlay-hidden"}}, nlohmann::json{{"event", "done"}}))
             << address;
     }

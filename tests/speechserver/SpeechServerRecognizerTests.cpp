@@ -309,7 +309,8 @@ TEST_F(SpeechServerRecognizerTest, TakesEveryJapaneseLocale)
     }
 }
 
-// The engine as the application uses it: unsupported without a server, installed with one.
+// The engine as the application uses it: unsupported without a server, installed with one; each
+// status query is one short connection.
 TEST_F(SpeechServerRecognizerTest, TheEngineSeesTheModelOnlyWhileTheServerAnswers)
 {
     std::string address;
@@ -318,7 +319,10 @@ TEST_F(SpeechServerRecognizerTest, TheEngineSeesTheModelOnlyWhileTheServerAnswer
         address = server.address();
         speech::SystemSpeechEngine engine(recognizerFor(address), executor);
         EXPECT_EQ(await(engine.modelStatus()), speech::SpeechModelStatus::installed);
+        ASSERT_TRUE(server.waitUntil([](const Conversations& c) { return c.size() == 1 && c[0].ended; }));
+        EXPECT_TRUE(server.conversations()[0].closedByClient);
         EXPECT_NO_THROW(await(engine.installModel()));
+        EXPECT_TRUE(server.waitUntil([](const Conversations& c) { return c.size() == 2 && c[1].ended; }));
     }
     speech::SystemSpeechEngine engine(recognizerFor(address), executor);
     EXPECT_EQ(await(engine.modelStatus()), speech::SpeechModelStatus::unsupported);

@@ -16,9 +16,11 @@ namespace orvane::platform {
 // choice. Nothing can be shipped or downloaded here, so:
 //
 // - The transcriber is available when a server is set up (SpeechServerSettings) and its
-//   WebSocket handshake succeeds, checked afresh at every call; its one locale is "ja-JP", which
-//   every Japanese locale is equivalent to. Its model then counts as installed, and no
-//   installation is ever offered.
+//   WebSocket handshake succeeds: isTranscriberAvailable, a status query, opens and closes one
+//   connection at every call. A transcription does not ask (startTellsAvailability): the
+//   connection its analyzer opens is the check, so a dictation makes one connection. The one
+//   locale is "ja-JP", which every Japanese locale is equivalent to. The model counts as
+//   installed, and no installation is ever offered.
 // - An analyzer holds one connection: `start` connects and sends the configuration, or fails
 //   with SpeechServerUnavailable when no address is set up or the server does not answer within
 //   connectTimeLimit. Each block of input goes out as one binary frame (in `audioFormat`), and
@@ -49,6 +51,7 @@ public:
     SpeechServerRecognizer(SettingsSource settings, WebSocketClient client);
 
     async::Task<bool> isTranscriberAvailable() override;
+    [[nodiscard]] bool startTellsAvailability() const noexcept override { return true; }
     async::Task<std::optional<std::string>> supportedLocale(std::string locale) override;
     [[nodiscard]] std::shared_ptr<SpeechTranscriber> makeTranscriber(const std::string& locale,
                                                                     SpeechTranscriberOptions options) override;
