@@ -119,8 +119,8 @@ pipeline::StreamingSessionFactory headlessStreamingSessions(const std::shared_pt
 }
 
 // The recogniser of the dictation: the recorded results when --results names them, otherwise the
-// speech server of the settings. Whether that server answers is the engine's first question; when
-// it does not, the dictation fails as unsupported.
+// speech server of the settings. The dictation's connection to that server is the check that it
+// answers; when it does not, the dictation fails with a message that names its address.
 std::shared_ptr<platform::SpeechRecognizer> makeRecognizer(const Options& options,
                                                            const std::shared_ptr<platform::PlistUserDefaults>& defaults,
                                                            const platform::WebSocketClient& speechServerClient,

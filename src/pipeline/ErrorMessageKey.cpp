@@ -1,6 +1,7 @@
 #include "pipeline/ErrorMessageKey.h"
 
 #include "pipeline/VoiceInputError.h"
+#include "platform/SpeechRecognizerError.h"
 #include "speech/MicrophoneCaptureError.h"
 #include "speech/SystemSpeechEngineError.h"
 #include "speech/TextInsertionError.h"
@@ -25,6 +26,8 @@ std::string_view keyOf(const std::error_code& code) noexcept
         {speech::SystemSpeechEngineError::localeUnsupported, "error.model.unsupported"},
         {speech::SystemSpeechEngineError::audioFormatUnavailable, "error.audio.format"},
         {speech::SystemSpeechEngineError::modelDownloadUnavailable, "error.model.download"},
+        {platform::SpeechRecognizerError::noServerAddress, "error.speechServer.noAddress"},
+        {platform::SpeechRecognizerError::serverNotAnswering, "error.speechServer.notAnswering.format"},
     }};
     for (const auto& [candidate, key] : specific)
         if (code == candidate) return key;
@@ -43,6 +46,18 @@ std::string_view errorMessageKey(const std::exception_ptr& error) noexcept
     } catch (...) {
     }
     return "error.transcription.failed";
+}
+
+std::string errorMessage(const std::exception_ptr& error, const platform::StringTables& strings)
+{
+    const std::string_view key = errorMessageKey(error);
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const platform::SpeechServerUnavailable& unavailable) {
+        return strings.format(key, {unavailable.address()});
+    } catch (...) {
+    }
+    return strings.text(key);
 }
 
 } // namespace orvane::pipeline

@@ -147,11 +147,6 @@ void VoiceInputController::recordStreamingTranscript(const StreamingSession& ses
     if (!trimmed.empty()) inputHistory_->record(std::string(trimmed));
 }
 
-std::string VoiceInputController::errorMessage(const std::exception_ptr& error) const
-{
-    return strings_->text(errorMessageKey(error));
-}
-
 async::Task<void> VoiceInputController::runDictation(WeakController weakSelf, Dictation dictation)
 {
     if (weakSelf.expired()) co_return;
@@ -308,7 +303,11 @@ async::Task<void> VoiceInputController::showFailure(WeakController weakSelf, std
     {
         const auto self = weakSelf.lock();
         if (!self) co_return;
-        self->overlay_->show(RecordingOverlayMode::failure, self->errorMessage(error), 0);
+        // A failure can come while the shortcut is still held: the recording is over then, so
+        // the microphone closes and the levels that still arrive leave the message in place.
+        self->isRecordingAudio_ = false;
+        if (self->activeCapture_) self->activeCapture_->stop();
+        self->overlay_->show(RecordingOverlayMode::failure, errorMessage(error, *self->strings_), 0);
     }
     try {
         co_await async::sleepFor(failureDisplayDuration);

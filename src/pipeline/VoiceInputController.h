@@ -25,7 +25,9 @@ namespace orvane::pipeline {
 // source, shows the overlay with the live level, feeds the audio to the speech engine,
 // post-processes the transcript and inserts it, all at once after the release (batch timing) or
 // piece by piece through a streaming session (streaming timing). Every finished transcript goes
-// to the history; every failure shows a message in the overlay for 3 seconds.
+// to the history; every failure shows a message in the overlay for 3 seconds. A failure that
+// comes while the shortcut is still held ends the recording: the capture stops and the level
+// no longer reaches the overlay, so the message stays for its 3 seconds.
 //
 // Lives on the main thread; its operations return at once and the dictation runs in a task on
 // the main executor. Tasks hold the controller weakly, and every step after a suspension
@@ -107,7 +109,6 @@ private:
                                                                            const Dictation& dictation, bool cancelled);
     void reset();
     void recordStreamingTranscript(const StreamingSession& session);
-    [[nodiscard]] std::string errorMessage(const std::exception_ptr& error) const;
 
     // The dictation task and its parts. Coroutines with parameters by value: they hold the
     // controller only weakly and lock it between suspensions.

@@ -73,7 +73,8 @@ public:
 
     // Begins analysing `input`, which the caller fills and closes at the end of the audio; the
     // transcriber's results come out as the audio is analysed. Fails when the analyzer cannot
-    // start.
+    // start; the analyzer of a recogniser that is a server fails with SpeechServerUnavailable
+    // (SpeechRecognizerError) when no server is set up or the server does not answer.
     virtual async::Task<void> start(async::AsyncChannel<SpeechAnalyzerInput> input) = 0;
 
     // Waits until all of the input, up to its close, is analysed; finalizes what is tentative
@@ -110,8 +111,14 @@ class SpeechRecognizer {
 public:
     virtual ~SpeechRecognizer() = default;
 
-    // Whether transcription is available on this machine at all.
+    // Whether transcription is available on this machine at all. A recogniser that is a server
+    // answers with one short check of the server.
     virtual async::Task<bool> isTranscriberAvailable() = 0;
+
+    // Whether an analyzer's `start` is what tells if transcription is available, so that a
+    // transcription need not ask isTranscriberAvailable first. True for a recogniser that is a
+    // server, whose analyzer connects to it: a transcription then contacts the server once.
+    [[nodiscard]] virtual bool startTellsAvailability() const noexcept { return false; }
 
     // The supported locale equivalent to `locale` (a BCP 47 identifier such as "ja-JP"), in the
     // recogniser's own spelling, if there is one.

@@ -34,12 +34,19 @@ async::Task<T> runOn(async::Executor& executor, async::Task<T> task)
     co_return co_await handle.result();
 }
 
+// Whether making a transcriber asks the recogniser if transcription is available, or leaves
+// that to the analyzer's start.
+enum class AvailabilityCheck { ask, byStart };
+
 // A transcriber for the supported locale equivalent to `locale` (not `locale` itself), with
-// tentative results; fails with localeUnsupported when there is none.
+// tentative results; fails with localeUnsupported when there is none, or when the recogniser is
+// asked and is not available.
 async::Task<std::shared_ptr<SpeechTranscriber>> makeTranscriber(std::shared_ptr<SpeechRecognizer> recognizer,
-                                                                std::string locale)
+                                                                std::string locale,
+                                                                AvailabilityCheck check = AvailabilityCheck::ask)
 {
-    if (!co_await recognizer->isTranscriberAvailable()) fail(SystemSpeechEngineError::localeUnsupported);
+    if (check == AvailabilityCheck::ask && !co_await recognizer->isTranscriberAvailable())
+        fail(SystemSpeechEngineError::localeUnsupported);
     const auto supported = co_await recognizer->supportedLocale(std::move(locale));
     if (!supported) fail(SystemSpeechEngineError::localeUnsupported);
     co_return recognizer->makeTranscriber(*supported, {.reportsVolatileResults = true});
@@ -120,8 +127,10 @@ async::Task<std::string> transcription(std::shared_ptr<SpeechRecognizer> recogni
                                        async::Executor* background, AudioStream audio,
                                        SpeechEngine::UpdateHandler onUpdate)
 {
-    // Nothing has started before the model is known to be installed.
-    const auto transcriber = co_await makeTranscriber(recognizer, std::move(locale));
+    // Nothing has started before the model is known to be installed. A recogniser whose analyzer
+    // tells whether it is available is not asked first: that would contact its server twice.
+    const auto check = recognizer->startTellsAvailability() ? AvailabilityCheck::byStart : AvailabilityCheck::ask;
+    const auto transcriber = co_await makeTranscriber(recognizer, std::move(locale), check);
     co_await ensureModelInstalled(recognizer, transcriber);
 
     const auto analyzer = recognizer->makeAnalyzer(transcriber);

@@ -39,7 +39,9 @@ public:
     async::Task<void> installModel() override;
     // Fails as installModel does, with ::audioFormatUnavailable, with a ConversionError, with
     // the recogniser's error, or with the cancellation error once the audio has ended when the
-    // calling task was cancelled. `onUpdate` must not be empty.
+    // calling task was cancelled. A recogniser whose analyzer's start tells whether it is
+    // available is not asked first; its unavailability is then its analyzer's error (a
+    // platform::SpeechServerUnavailable). `onUpdate` must not be empty.
     async::Task<std::string> transcribe(AudioStream audio, UpdateHandler onUpdate) override;
 
 private:

@@ -1,3 +1,4 @@
+#include "support/DictationOutput.h"
 #include "support/JsonLines.h"
 #include "support/RunOrvane.h"
 #include "support/TemporaryDirectory.h"
@@ -119,16 +120,18 @@ TEST_F(DictateCommand, TypesThePiecesAsTheyAreFinalizedInStreamingTiming)
                             hidden, done));
 }
 
+// In real time, so that the failure comes while the shortcut is still held: the meter does not
+// come back over the message, which is the last thing shown before the overlay hides.
 TEST_F(DictateCommand, AFailedDictationShowsItsMessageAndExitsWith1)
 {
     // Results for another language: the recogniser has no equivalent locale.
     std::ofstream(config / "en.json") << R"({"locale":"en-US","results":[{"at":0.5,"text":"hello","isFinal":true}]})";
-    const auto outcome =
-        dictate({"--audio", (samples() / "tenki.wav").string(), "--results", (config / "en.json").string(), "--fast"});
+    const auto outcome = dictate({"--audio", (samples() / "tenki.wav").string(), "--results", (config / "en.json").string()});
     EXPECT_EQ(outcome.exitCode, 1);
-    EXPECT_THAT(withoutLevels(outcome.events),
-                ElementsAre(recordingStarts,
-                            nlohmann::json{{"event", "overlay"},
+    ASSERT_FALSE(outcome.events.empty());
+    EXPECT_EQ(outcome.events.front(), recordingStarts);
+    EXPECT_THAT(orvane::testing::afterTheRecordingMeter(outcome.events),
+                ElementsAre(nlohmann::json{{"event", "overlay"},
                                            {"mode", "failure"},
                                            {"text", "Japanese speech recognition isn't available on this computer."},
                                            {"level", 0.0}},

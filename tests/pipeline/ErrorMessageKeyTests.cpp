@@ -2,9 +2,11 @@
 #include "pipeline/ErrorMessageKey.h"
 #include "pipeline/VoiceInputError.h"
 #include "platform/json/JsonStringTables.h"
+#include "platform/SpeechRecognizerError.h"
 #include "speech/MicrophoneCaptureError.h"
 #include "speech/SystemSpeechEngineError.h"
 #include "speech/TextInsertionError.h"
+#include "support/KeyStringTables.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,11 @@ std::exception_ptr errorOf(E code)
     return std::make_exception_ptr(std::system_error(code));
 }
 
+std::exception_ptr unavailable(platform::SpeechRecognizerError code, std::string address)
+{
+    return std::make_exception_ptr(platform::SpeechServerUnavailable(code, std::move(address), "connection refused"));
+}
+
 TEST(ErrorMessageKey, ChoosesTheMessageByTheErrorsType)
 {
     struct Case {
@@ -37,6 +44,9 @@ TEST(ErrorMessageKey, ChoosesTheMessageByTheErrorsType)
         {errorOf(speech::SystemSpeechEngineError::localeUnsupported), "error.model.unsupported"},
         {errorOf(speech::SystemSpeechEngineError::audioFormatUnavailable), "error.audio.format"},
         {errorOf(speech::SystemSpeechEngineError::modelDownloadUnavailable), "error.model.download"},
+        {unavailable(platform::SpeechRecognizerError::noServerAddress, ""), "error.speechServer.noAddress"},
+        {unavailable(platform::SpeechRecognizerError::serverNotAnswering, "ws://127.0.0.1:2700"),
+         "error.speechServer.notAnswering.format"},
         {errorOf(VoiceInputError::emptyTranscript), "error.transcription.empty"},
         {errorOf(VoiceInputError::streamingSessionUnavailable), "error.transcription.empty"},
         {errorOf(async::cancellationErrorCode()), "error.transcription.failed"},
@@ -68,11 +78,35 @@ TEST(ErrorMessageKey, EveryMessageHasATextInEnglishAndJapanese)
     const platform::JsonStringTables japanese(folder, "ja");
     for (const char* key : {"overlay.copied", "error.microphone.format", "error.microphone.permission",
                             "error.insertion.event", "error.accessibility.permission", "error.model.unsupported",
-                            "error.audio.format", "error.model.download", "error.transcription.empty",
+                            "error.audio.format", "error.model.download", "error.speechServer.noAddress",
+                            "error.speechServer.notAnswering.format", "error.transcription.empty",
                             "error.transcription.failed"}) {
         EXPECT_NE(english.text(key), key);
         EXPECT_NE(japanese.text(key), english.text(key)) << key << " falls back to English";
     }
+}
+
+// The server that does not answer is named by the address the settings hold; the other
+// messages take no argument.
+TEST(ErrorMessageKey, NamesTheSpeechServerThatDoesNotAnswer)
+{
+    const testing::KeyStringTables strings("<%1>", {"error.speechServer.notAnswering.format", "error.model.download"});
+    EXPECT_EQ(errorMessage(unavailable(platform::SpeechRecognizerError::serverNotAnswering, "ws://[::1]:2700/asr"), strings),
+              "error.speechServer.notAnswering.format<ws://[::1]:2700/asr>");
+    EXPECT_EQ(errorMessage(unavailable(platform::SpeechRecognizerError::noServerAddress, ""), strings),
+              "error.speechServer.noAddress");
+    EXPECT_EQ(errorMessage(errorOf(speech::SystemSpeechEngineError::modelDownloadUnavailable), strings),
+              "error.model.download<%1>")
+        << "an argument only goes to the message that names the server";
+
+    const char* sourceDir = std::getenv("ORVANE_SOURCE_DIR");
+    ASSERT_NE(sourceDir, nullptr);
+    const std::filesystem::path folder = std::filesystem::path(sourceDir) / "resources" / "strings";
+    const auto notAnswering = unavailable(platform::SpeechRecognizerError::serverNotAnswering, "ws://127.0.0.1:2700");
+    EXPECT_EQ(errorMessage(notAnswering, platform::JsonStringTables(folder, "en")),
+              "The speech server at ws://127.0.0.1:2700 isn't answering. Start it or change the address in the settings.");
+    EXPECT_EQ(errorMessage(notAnswering, platform::JsonStringTables(folder, "ja")),
+              "ws://127.0.0.1:2700 の音声認識サーバーが応答しません。サーバーを起動するか、設定でアドレスを変更してください。");
 }
 
 } // namespace

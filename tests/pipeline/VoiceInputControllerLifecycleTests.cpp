@@ -1,7 +1,10 @@
 #include "ControllerTest.h"
 
 #include "async/Cancellation.h"
+#include "platform/SpeechRecognizerError.h"
+#include "speech/ConversionError.h"
 #include "speech/MicrophoneCaptureError.h"
+#include "speech/SystemSpeechEngineError.h"
 #include "speech/TextInsertionError.h"
 
 namespace orvane::pipeline {
@@ -128,6 +131,60 @@ TEST_F(DictationLifecycle, ShowsLevelsOnlyWhileRecording)
     transcribing.open();
     executor.runUntilIdle();
     EXPECT_THAT(paste->inserted(), ElementsAre("文"));
+}
+
+// A failure while the shortcut is still held ends the recording: the microphone closes, and the
+// levels that still arrive leave the message on screen for its 3 seconds.
+TEST_F(DictationLifecycle, AFailureBeforeTheReleaseStaysShownAndClosesTheMicrophone)
+{
+    struct Case {
+        const char* name;
+        std::exception_ptr error;
+        InputTiming timing;
+        const char* key;
+    };
+    const std::vector<Case> cases{
+        {"no model", errorOf(speech::SystemSpeechEngineError::modelDownloadUnavailable), InputTiming::batch,
+         "error.model.download"},
+        {"no audio format for the recogniser", errorOf(speech::SystemSpeechEngineError::audioFormatUnavailable),
+         InputTiming::batch, "error.audio.format"},
+        {"no converter", errorOf(speech::ConversionError::failedToCreateConverter), InputTiming::batch,
+         "error.transcription.failed"},
+        {"the speech server does not answer",
+         std::make_exception_ptr(platform::SpeechServerUnavailable(platform::SpeechRecognizerError::serverNotAnswering,
+                                                                   "ws://127.0.0.1:2700", "connection refused")),
+         InputTiming::streaming, "error.speechServer.notAnswering.format"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        timing = c.timing;
+        orvane::testing::FakeSpeechEngine::Transcription transcription;
+        transcription.error = c.error;
+        transcription.failsBeforeReading = true;
+        engine->enqueue(std::move(transcription));
+        overlay->clear();
+
+        press();
+        EXPECT_EQ(overlay->current(), failure(c.key));
+        EXPECT_FALSE(controller->isRecordingAudio());
+        EXPECT_TRUE(capture().isStopped()) << "the microphone is closed while the shortcut is still held";
+
+        // The audio thread reports what it measured before the stop, and the shortcut is let go
+        // while the message shows.
+        capture().reportLevel(0.5f);
+        executor.advance(1s);
+        capture().reportLevel(0.7f);
+        executor.advance(1s);
+        release();
+        capture().reportLevel(0.3f);
+        executor.advance(1s - 1ms);
+        EXPECT_THAT(overlay->shows(), ElementsAre(recordingAt(0), failure(c.key)));
+        EXPECT_TRUE(overlay->isVisible());
+
+        executor.advance(1ms);
+        EXPECT_FALSE(overlay->isVisible());
+        EXPECT_TRUE(controller->isIdle());
+    }
 }
 
 TEST_F(DictationLifecycle, IgnoresLevelsOfAnAbandonedCapture)

@@ -2,6 +2,7 @@
 #include "async/ManualExecutor.h"
 #include "async/Spawn.h"
 #include "platform/recorded/RecordedSpeechRecognizer.h"
+#include "platform/SpeechRecognizerError.h"
 #include "speech/ConversionError.h"
 #include "speech/SystemSpeechEngine.h"
 #include "speech/SystemSpeechEngineError.h"
@@ -205,6 +206,31 @@ TEST_F(SystemSpeechEngineTest, FailsBeforeStartingWhenTheModelCannotBeUsed)
         EXPECT_EQ(outcome.error, c.expected) << c.name;
         EXPECT_THAT(fake->calls, Not(Contains("start"))) << c.name;
     }
+}
+
+// A recogniser that is a server learns whether it is available by connecting: a transcription
+// leaves that to the analyzer's start, so that a dictation connects once, and the start's
+// error is what the caller sees. Status queries and installations still ask.
+TEST_F(SystemSpeechEngineTest, LeavesTheAvailabilityToTheStartWhenTheStartTellsIt)
+{
+    fake->startTellsAvailabilityAnswer = true;
+    fake->resultsAtFinalize = {{"ok", true}};
+    EXPECT_EQ(transcribe(fake, 1).text, "ok");
+    EXPECT_THAT(fake->calls, ElementsAre("supportedLocale ja-JP", "makeTranscriber ja_JP", "status", "analyzer",
+                                         "format?", "start", "finalize"));
+
+    fake = std::make_shared<orvane::testing::FakeSpeechRecognizer>();
+    fake->startTellsAvailabilityAnswer = true;
+    fake->available = false;
+    fake->startError = std::make_exception_ptr(platform::SpeechServerUnavailable(
+        platform::SpeechRecognizerError::serverNotAnswering, "ws://127.0.0.1:2700", "connection refused"));
+    EXPECT_EQ(transcribe(fake, 1).error, platform::SpeechRecognizerError::serverNotAnswering);
+    EXPECT_THAT(fake->calls, Not(Contains("available?")));
+
+    fake->calls.clear();
+    EXPECT_EQ(modelStatus(fake), SpeechModelStatus::unsupported);
+    EXPECT_EQ(installModel(fake), SystemSpeechEngineError::localeUnsupported);
+    EXPECT_THAT(fake->calls, ElementsAre("available?", "available?"));
 }
 
 TEST_F(SystemSpeechEngineTest, DownloadsAMissingModelBeforeTranscribing)

@@ -1,4 +1,5 @@
 #include "speechserver/ReplayingSpeechServer.h"
+#include "support/DictationOutput.h"
 #include "support/JsonLines.h"
 #include "support/RunOrvane.h"
 #include "support/TemporaryDirectory.h"
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvane::cli {
@@ -18,6 +20,7 @@ namespace {
 
 using orvane::testing::ReplayingSpeechServer;
 using ::testing::Contains;
+using ::testing::ElementsAre;
 
 struct Outcome {
     int exitCode;
@@ -33,8 +36,7 @@ protected:
     // Runs `orvane dictate` on the sample with `more` arguments and the test's own settings folder.
     Outcome dictate(const std::vector<std::string>& more = {}) const
     {
-        std::vector<std::string> arguments{"dictate", "--audio", (sourceDirectory() / "resources/samples/tenki.wav").string(),
-                                           "--fast"};
+        std::vector<std::string> arguments{"dictate", "--audio", (sourceDirectory() / "resources/samples/tenki.wav").string()};
         arguments.insert(arguments.end(), more.begin(), more.end());
         const auto run =
             orvane::testing::runOrvane(arguments, {}, {{"XDG_CONFIG_HOME", config.path().string()}, {"LC_ALL", "C"}});
@@ -68,11 +70,12 @@ TEST_F(DictateWithSpeechServer, PastesTheCleanedTranscriptOfTheServer)
     ReplayingSpeechServer server(
         ReplayingSpeechServer::Script::load(sourceDirectory() / "tests/speechserver/tenki-conversation.json"));
     storeEndpoint(server.address());
-    const auto outcome = dictate({"--timing", "batch"});
+    const auto outcome = dictate({"--timing", "batch", "--fast"});
     EXPECT_EQ(outcome.exitCode, 0);
     EXPECT_THAT(outcome.events, Contains(event("history", "今日はいい天気ですね")));
     EXPECT_THAT(outcome.events, Contains(insertion("clipboard-command-v", "今日はいい天気ですね")));
     EXPECT_EQ(outcome.events.back(), (nlohmann::json{{"event", "done"}}));
+    EXPECT_EQ(server.conversations().size(), 1u) << "the dictation's own connection is its only handshake";
 }
 
 TEST_F(DictateWithSpeechServer, TypesThePiecesTheServerFinalizesInStreamingTiming)
@@ -80,7 +83,7 @@ TEST_F(DictateWithSpeechServer, TypesThePiecesTheServerFinalizesInStreamingTimin
     ReplayingSpeechServer server(
         ReplayingSpeechServer::Script::load(sourceDirectory() / "tests/speechserver/tenki-conversation.json"));
     storeEndpoint(server.address());
-    const auto outcome = dictate({"--timing", "streaming"});
+    const auto outcome = dictate({"--timing", "streaming", "--fast"});
     EXPECT_EQ(outcome.exitCode, 0);
     std::vector<nlohmann::json> typed;
     for (const auto& e : outcome.events)
@@ -89,21 +92,26 @@ TEST_F(DictateWithSpeechServer, TypesThePiecesTheServerFinalizesInStreamingTimin
                                                   insertion("unicode-keyboard-events", "いい天気ですね")}));
 }
 
-TEST_F(DictateWithSpeechServer, ReportsUnsupportedWithoutAServer)
+// In real time, so that the failure comes while the shortcut is still held: the message says
+// which server to start, or that none is set up, and stays until the overlay hides.
+TEST_F(DictateWithSpeechServer, SaysWhichServerDoesNotAnswer)
 {
     std::string gone;
     {
         ReplayingSpeechServer server({});
         gone = server.address();
     }
-    for (const std::string& address : {gone, std::string()}) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {gone, "The speech server at " + gone + " isn't answering. Start it or change the address in the settings."},
+        {"", "No speech server is set up. Enter its address in the settings."},
+    };
+    for (const auto& [address, message] : cases) {
         storeEndpoint(address);
         const auto outcome = dictate();
         EXPECT_EQ(outcome.exitCode, 1) << address;
-        EXPECT_THAT(outcome.events, Contains(nlohmann::json{{"event", "overlay"},
-                                                            {"mode", "failure"},
-                                                            {"text", "Japanese speech recognition isn't available on this computer."},
-                                                            {"level", 0.0}}))
+        EXPECT_THAT(orvane::testing::afterTheRecordingMeter(outcome.events),
+                    ElementsAre(nlohmann::json{{"event", "overlay"}, {"mode", "failure"}, {"text", message}, {"level", 0.0}},
+                                nlohmann::json{{"event", "overlay-hidden"}}, nlohmann::json{{"event", "done"}}))
             << address;
     }
 }

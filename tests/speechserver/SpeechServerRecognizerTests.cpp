@@ -1,5 +1,6 @@
 #include "async/ManualExecutor.h"
 #include "async/Spawn.h"
+#include "platform/SpeechRecognizerError.h"
 #include "platform/speechserver/SpeechServerError.h"
 #include "platform/speechserver/SpeechServerRecognizer.h"
 #include "speech/SystemSpeechEngine.h"
@@ -308,7 +309,8 @@ TEST_F(SpeechServerRecognizerTest, TakesEveryJapaneseLocale)
     }
 }
 
-// The engine as the application uses it: unsupported without a server, installed with one.
+// The engine as the application uses it: unsupported without a server, installed with one; each
+// status query is one short connection.
 TEST_F(SpeechServerRecognizerTest, TheEngineSeesTheModelOnlyWhileTheServerAnswers)
 {
     std::string address;
@@ -317,7 +319,10 @@ TEST_F(SpeechServerRecognizerTest, TheEngineSeesTheModelOnlyWhileTheServerAnswer
         address = server.address();
         speech::SystemSpeechEngine engine(recognizerFor(address), executor);
         EXPECT_EQ(await(engine.modelStatus()), speech::SpeechModelStatus::installed);
+        ASSERT_TRUE(server.waitUntil([](const Conversations& c) { return c.size() == 1 && c[0].ended; }));
+        EXPECT_TRUE(server.conversations()[0].closedByClient);
         EXPECT_NO_THROW(await(engine.installModel()));
+        EXPECT_TRUE(server.waitUntil([](const Conversations& c) { return c.size() == 2 && c[1].ended; }));
     }
     speech::SystemSpeechEngine engine(recognizerFor(address), executor);
     EXPECT_EQ(await(engine.modelStatus()), speech::SpeechModelStatus::unsupported);
@@ -329,6 +334,8 @@ TEST_F(SpeechServerRecognizerTest, TheEngineSeesTheModelOnlyWhileTheServerAnswer
     }
 }
 
+// The start is the dictation's only contact with the server, so its failure says which server
+// to start, or that none is set up.
 TEST_F(SpeechServerRecognizerTest, StartingFailsWithoutAServer)
 {
     std::string address;
@@ -336,8 +343,10 @@ TEST_F(SpeechServerRecognizerTest, StartingFailsWithoutAServer)
         ReplayingSpeechServer gone({});
         address = gone.address();
     }
-    for (const auto& [setting, expected] : std::vector<std::pair<std::string, std::error_code>>{
-             {address, SpeechServerError::connectionFailed}, {"", SpeechServerError::notConfigured}}) {
+    for (const auto& [setting, expected] : std::vector<std::pair<std::string, SpeechRecognizerError>>{
+             {address, SpeechRecognizerError::serverNotAnswering},
+             {"", SpeechRecognizerError::noServerAddress},
+             {"wss://127.0.0.1:2700", SpeechRecognizerError::noServerAddress}}) {
         const auto recognizer = recognizerFor(setting);
         const auto analyzer = recognizer->makeAnalyzer(recognizer->makeTranscriber("ja-JP", {}));
         const auto started = async::spawn(executor, analyzer->start({}));
@@ -345,8 +354,9 @@ TEST_F(SpeechServerRecognizerTest, StartingFailsWithoutAServer)
         try {
             started.get();
             ADD_FAILURE() << "started without a server: " << setting;
-        } catch (const std::system_error& error) {
+        } catch (const SpeechServerUnavailable& error) {
             EXPECT_EQ(error.code(), expected) << setting;
+            EXPECT_EQ(error.address(), setting);
         }
     }
 }

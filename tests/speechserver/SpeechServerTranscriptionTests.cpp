@@ -69,8 +69,8 @@ TEST(SpeechServerTranscription, TranscribesARecordingThroughTheEngine)
     EXPECT_TRUE(updates.back().isFinal);
 
     const auto conversations = server.conversations();
-    ASSERT_EQ(conversations.size(), 2u) << "the availability check, then the transcription";
-    const auto& received = conversations[1].received;
+    ASSERT_EQ(conversations.size(), 1u) << "one handshake: the transcription's own connection is the check";
+    const auto& received = conversations[0].received;
     ASSERT_GE(received.size(), 3u);
     EXPECT_EQ(received.front().data, R"({"config" : {"sample_rate" : 16000}})");
     EXPECT_EQ(received.back().data, R"({"eof" : 1})");

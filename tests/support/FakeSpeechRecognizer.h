@@ -22,6 +22,8 @@ namespace orvane::testing {
 class FakeSpeechRecognizer final : public platform::SpeechRecognizer {
 public:
     bool available = true;
+    // What startTellsAvailability answers: a recogniser that is a server.
+    bool startTellsAvailabilityAnswer = false;
     // What supportedLocale answers; nothing: no equivalent locale.
     std::optional<std::string> supportedLocaleAnswer = std::string("ja_JP");
     // Answered in turn by assetStatus; the last one stays.
@@ -51,6 +53,7 @@ public:
         calls.push_back("available?");
         co_return available;
     }
+    [[nodiscard]] bool startTellsAvailability() const noexcept override { return startTellsAvailabilityAnswer; }
     async::Task<std::optional<std::string>> supportedLocale(std::string locale) override
     {
         calls.push_back("supportedLocale " + locale);

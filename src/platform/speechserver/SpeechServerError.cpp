@@ -6,9 +6,8 @@ namespace orvane::platform {
 
 const std::error_category& speechServerErrorCategory() noexcept
 {
-    static const async::EnumErrorCategory<SpeechServerError, 5> category(
-        "SpeechServerError",
-        {"notConfigured", "connectionFailed", "connectionLost", "malformedMessage", "finalResultTimedOut"});
+    static const async::EnumErrorCategory<SpeechServerError, 3> category(
+        "SpeechServerError", {"connectionLost", "malformedMessage", "finalResultTimedOut"});
     return category;
 }
 

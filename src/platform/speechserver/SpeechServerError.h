@@ -5,13 +5,12 @@
 
 namespace orvane::platform {
 
-// How a transcription by the speech server failed, thrown as std::system_error (whose text gives
-// the details: the network error, the message that could not be read).
+// How a transcription by the speech server failed once it had started (a start without a server
+// fails with SpeechServerUnavailable), thrown as std::system_error (whose text gives the details:
+// the network error, the message that could not be read).
 enum class SpeechServerError {
-    notConfigured = 1,  // no valid server address is set up
-    connectionFailed,   // the server could not be reached, or refused the WebSocket handshake
-    connectionLost,     // the connection broke off or the server closed it before its last result
-    malformedMessage,   // the server sent something that is not a result
+    connectionLost = 1,  // the connection broke off or the server closed it before its last result
+    malformedMessage,    // the server sent something that is not a result
     finalResultTimedOut, // the server stayed silent after the end of the audio
 };
 

@@ -3,6 +3,7 @@
 #include "async/Promise.h"
 #include "async/Spawn.h"
 #include "async/Timeout.h"
+#include "platform/SpeechRecognizerError.h"
 #include "platform/speechserver/SpeechServerError.h"
 
 #include <cctype>
@@ -235,13 +236,16 @@ public:
 
     async::Task<void> start(async::AsyncChannel<SpeechAnalyzerInput> input) override
     {
-        const auto endpoint = settings_().server();
-        if (!endpoint) throw std::system_error(SpeechServerError::notConfigured, "no speech server address is set up");
+        const auto settings = settings_();
+        const auto endpoint = settings.server();
+        if (!endpoint)
+            throw SpeechServerUnavailable(SpeechRecognizerError::noServerAddress, settings.endpoint,
+                                          "no usable speech server address is set up");
         try {
             connection_ = co_await client_.connect(*endpoint, SpeechServerRecognizer::connectTimeLimit);
         } catch (const std::system_error& error) {
             if (isCancellation(error)) throw;
-            throw std::system_error(SpeechServerError::connectionFailed, error.what());
+            throw SpeechServerUnavailable(SpeechRecognizerError::serverNotAnswering, settings.endpoint, error.what());
         }
         connection_->send({std::string(SpeechServerProtocol::configMessage), true});
 
