@@ -16,7 +16,7 @@ namespace {
 
 std::string_view keyOf(const std::error_code& code) noexcept
 {
-    static const std::array<std::pair<std::error_code, std::string_view>, 9> specific{{
+    static const std::array<std::pair<std::error_code, std::string_view>, 11> specific{{
         {speech::MicrophoneCaptureError::inputFormatUnavailable, "error.microphone.format"},
         {speech::MicrophoneCaptureError::permissionDenied, "error.microphone.permission"},
         {speech::TextInsertionError::eventCreationFailed, "error.insertion.event"},
