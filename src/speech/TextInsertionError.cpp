@@ -7,7 +7,8 @@ namespace orvane::speech {
 const std::error_category& textInsertionErrorCategory() noexcept
 {
     static const async::EnumErrorCategory<TextInsertionError, 4> category(
-        "TextInsertionError", {"accessibilityPermissionDenied", "eventCreationFailed", "deliveryFailed", "pasteNotDelivered"});
+        "TextInsertionError",
+        {"accessibilityPermissionDenied", "eventCreationFailed", "deliveryFailed", "pasteNotDelivered"});
     return category;
 }
 

@@ -73,7 +73,8 @@ std::u16string utf16(std::u32string_view text)
 bool equalIgnoringCase(std::string_view a, std::string_view b)
 {
     const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 // `text` with every line break (CR, LF, CR LF) as one space.
@@ -129,9 +130,11 @@ async::Task<KeyboardEventDelivery> X11KeyboardEventPoster::postToProcess(Keyboar
     });
 }
 
-async::Task<KeyboardEventDelivery> X11KeyboardEventPoster::post(EventTapLocation, std::vector<SyntheticKeyboardEvent> events)
+async::Task<KeyboardEventDelivery> X11KeyboardEventPoster::post(EventTapLocation,
+                                                                std::vector<SyntheticKeyboardEvent> events)
 {
-    return deliver([events = std::move(events)](X11KeyboardEventPoster& poster, const std::shared_ptr<Delivery>& delivery) {
+    return deliver([events = std::move(events)](X11KeyboardEventPoster& poster,
+                                                const std::shared_ptr<Delivery>& delivery) {
         poster.enqueueEvents(events, std::nullopt, delivery);
     });
 }

@@ -40,7 +40,8 @@ public:
     [[nodiscard]] std::unique_ptr<KeyboardEventSource> createEventSource(EventSourceStateID state) override;
     async::Task<KeyboardEventDelivery> postToProcess(KeyboardEventTarget target,
                                                      std::vector<SyntheticKeyboardEvent> events) override;
-    async::Task<KeyboardEventDelivery> post(EventTapLocation location, std::vector<SyntheticKeyboardEvent> events) override;
+    async::Task<KeyboardEventDelivery> post(EventTapLocation location,
+                                            std::vector<SyntheticKeyboardEvent> events) override;
     async::Task<KeyboardEventDelivery> postPaste(PasteShortcut shortcut) override;
 
 private:
