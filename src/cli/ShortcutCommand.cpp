@@ -1,7 +1,10 @@
 #include "cli/Arguments.h"
 #include "cli/Command.h"
 #include "hotkey/InputShortcutStorage.h"
+#include "platform/json/JsonStringTables.h"
+#include "platform/posix/LocaleEnvironment.h"
 #include "platform/posix/PlistUserDefaults.h"
+#include "platform/posix/ResourcesDirectory.h"
 
 #include <iostream>
 
@@ -14,7 +17,9 @@ int show(Arguments& arguments)
     arguments.finish();
     const platform::PlistUserDefaults defaults(platform::standardUserDefaultsPath());
     const auto shortcut = hotkey::loadStoredShortcut(defaults);
-    std::cout << shortcut.displayText() << '\n' << hotkey::shortcutJson(shortcut) << '\n';
+    const platform::JsonStringTables strings(platform::resourcesDirectory() / "strings",
+                                             platform::languageFromEnvironment());
+    std::cout << shortcut.displayText(strings) << '\n' << hotkey::shortcutJson(shortcut) << '\n';
     return exitSuccess;
 }
 

@@ -31,7 +31,7 @@ constexpr KeyNameEntry keyNames[] = {
     {37, "L"},          {38, "J"},          {39, "'"},          {40, "K"},
     {41, ";"},          {42, "\\"},         {43, ","},          {44, "/"},
     {45, "N"},          {46, "M"},          {47, "."},          {48, "Tab"},
-    {49, "Space"},      {50, "`"},          {51, "Delete"},     {53, "Escape"},
+    {49, "Space"},      {50, "`"},          {51, "Backspace"},  {53, "Escape"},
     {65, "Keypad ."},   {67, "Keypad *"},   {69, "Keypad +"},   {71, "Keypad Clear"},
     {75, "Keypad /"},   {76, "Keypad Enter"}, {78, "Keypad -"}, {81, "Keypad ="},
     {82, "Keypad 0"},   {83, "Keypad 1"},   {84, "Keypad 2"},   {85, "Keypad 3"},
@@ -39,8 +39,8 @@ constexpr KeyNameEntry keyNames[] = {
     {91, "Keypad 8"},   {92, "Keypad 9"},   {96, "F5"},         {97, "F6"},
     {98, "F7"},         {99, "F3"},         {100, "F8"},        {101, "F9"},
     {103, "F11"},       {105, "F13"},       {106, "F16"},       {107, "F14"},
-    {109, "F10"},       {111, "F12"},       {113, "F15"},       {114, "Help"},
-    {115, "Home"},      {116, "Page Up"},   {117, "Forward Delete"}, {118, "F4"},
+    {109, "F10"},       {111, "F12"},       {113, "F15"},       {114, "Insert"},
+    {115, "Home"},      {116, "Page Up"},   {117, "Delete"},      {118, "F4"},
     {119, "End"},       {120, "F2"},        {121, "Page Down"}, {122, "F1"},
     {123, "Left Arrow"}, {124, "Right Arrow"}, {125, "Down Arrow"}, {126, "Up Arrow"},
 };
@@ -50,23 +50,25 @@ static_assert(std::is_sorted(std::begin(keyNames), std::end(keyNames),
 
 struct ModifierKey {
     std::uint64_t flag;
-    std::string_view name;
+    // The key of the name in the string tables.
+    std::string_view nameKey;
 };
 
 constexpr std::uint16_t firstModifierKeyCode = platform::KeyCode::rightCommand;
 
 // Key codes 54 to 63 in order.
+// Command is the Super key on Linux keyboards, Option the Alt key.
 constexpr ModifierKey modifierKeys[] = {
-    {ModifierFlag::command, "Right Command"},
-    {ModifierFlag::command, "Command"},
-    {ModifierFlag::shift, "Shift"},
-    {ModifierFlag::capsLock, "Caps Lock"},
-    {ModifierFlag::option, "Option"},
-    {ModifierFlag::control, "Control"},
-    {ModifierFlag::shift, "Right Shift"},
-    {ModifierFlag::option, "Right Option"},
-    {ModifierFlag::control, "Right Control"},
-    {ModifierFlag::function, "Function"},
+    {ModifierFlag::command, "shortcut.key.rightSuper"},
+    {ModifierFlag::command, "shortcut.key.leftSuper"},
+    {ModifierFlag::shift, "shortcut.key.leftShift"},
+    {ModifierFlag::capsLock, "shortcut.key.capsLock"},
+    {ModifierFlag::option, "shortcut.key.leftAlt"},
+    {ModifierFlag::control, "shortcut.key.leftCtrl"},
+    {ModifierFlag::shift, "shortcut.key.rightShift"},
+    {ModifierFlag::option, "shortcut.key.rightAlt"},
+    {ModifierFlag::control, "shortcut.key.rightCtrl"},
+    {ModifierFlag::function, "shortcut.key.fn"},
 };
 static_assert(firstModifierKeyCode + std::size(modifierKeys) - 1 == platform::KeyCode::function);
 
@@ -78,23 +80,23 @@ const ModifierKey* modifierKey(std::uint16_t keyCode)
 
 std::string unnamedKey(std::uint16_t keyCode) { return "Key " + std::to_string(keyCode); }
 
-// Symbols in the order the settings show them, which is not the order of the bits.
-constexpr std::pair<std::uint64_t, std::string_view> modifierSymbols[] = {
-    {ModifierFlag::control, "⌃"},
-    {ModifierFlag::option, "⌥"},
-    {ModifierFlag::shift, "⇧"},
-    {ModifierFlag::command, "⌘"},
-    {ModifierFlag::function, "fn "},
+// The modifiers of a shortcut as Linux desktops write them, in the order they are shown.
+constexpr std::pair<std::uint64_t, std::string_view> modifierNames[] = {
+    {ModifierFlag::control, "Ctrl"},
+    {ModifierFlag::option, "Alt"},
+    {ModifierFlag::shift, "Shift"},
+    {ModifierFlag::command, "Super"},
+    {ModifierFlag::function, "Fn"},
 };
 
 } // namespace
 
-std::string InputShortcut::displayText() const
+std::string InputShortcut::displayText(const platform::StringTables& strings) const
 {
-    if (isModifierOnly) return modifierKeyName(keyCode);
+    if (isModifierOnly) return modifierKeyName(keyCode, strings);
     std::string text;
-    for (const auto& [flag, symbol] : modifierSymbols) {
-        if ((modifiersRawValue & flag) != 0) text += symbol;
+    for (const auto& [flag, name] : modifierNames) {
+        if ((modifiersRawValue & flag) != 0) (text += name) += '+';
     }
     return text + keyName(keyCode);
 }
@@ -107,9 +109,9 @@ std::string InputShortcut::keyName(std::uint16_t keyCode)
     return unnamedKey(keyCode);
 }
 
-std::string InputShortcut::modifierKeyName(std::uint16_t keyCode)
+std::string InputShortcut::modifierKeyName(std::uint16_t keyCode, const platform::StringTables& strings)
 {
-    if (const auto* key = modifierKey(keyCode)) return std::string(key->name);
+    if (const auto* key = modifierKey(keyCode)) return strings.text(key->nameKey);
     return unnamedKey(keyCode);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/KeyCode.h"
 #include "platform/KeyboardEvent.h"
+#include "platform/StringTables.h"
 
 #include <array>
 #include <cstdint>
@@ -24,7 +25,7 @@ struct InputShortcut {
     // Shift, Control, Option, Command and Function: the flags that take part in matching and
     // storing. Caps Lock and every other bit never do.
     static constexpr std::uint64_t relevantModifierMask = 0x9E0000;
-    // Right Option alone: the shortcut whenever no valid one is stored.
+    // Right Option (right Alt) alone: the shortcut whenever no valid one is stored.
     static const InputShortcut defaultShortcut;
     // The keys that may form a modifier-only shortcut. Caps Lock is not one of them.
     static constexpr std::array<std::uint16_t, 9> modifierKeyCodes{
@@ -33,14 +34,16 @@ struct InputShortcut {
         platform::KeyCode::rightOption,  platform::KeyCode::rightControl, platform::KeyCode::function,
     };
 
-    // What the settings show: "Right Option", "⌥Space", "⌃⇧A", "fn F5", "Key 10".
-    [[nodiscard]] std::string displayText() const;
+    // What the settings show, in the names of Linux keyboards and desktops: a modifier alone by
+    // its name in `strings` ("Right Alt"; "右Alt" in Japanese), a shortcut as its modifiers and
+    // key joined with "+" ("Ctrl+Alt+Space", "Fn+F5"), "Key 10" for a key without a name.
+    [[nodiscard]] std::string displayText(const platform::StringTables& strings) const;
 
     // The name of an ordinary key ("A", "Space", "Keypad 8"), or "Key <code>" for a key without
     // one (the modifier keys among them).
     [[nodiscard]] static std::string keyName(std::uint16_t keyCode);
-    // The name of a modifier key ("Right Option"), or "Key <code>" for any other key.
-    [[nodiscard]] static std::string modifierKeyName(std::uint16_t keyCode);
+    // The name of a modifier key in `strings` ("Right Alt"), or "Key <code>" for any other key.
+    [[nodiscard]] static std::string modifierKeyName(std::uint16_t keyCode, const platform::StringTables& strings);
     // The flag bit of a modifier key (Caps Lock included); nullopt for any other key.
     [[nodiscard]] static std::optional<std::uint64_t> modifierFlag(std::uint16_t keyCode);
 

@@ -496,7 +496,7 @@ void OnboardingView::showModelStatus()
 void OnboardingView::showShortcut()
 {
     const bool capturing = model_.shortcutCapture().isCapturing();
-    const QString shortcut = toQString(model_.shortcut().displayText());
+    const QString shortcut = toQString(model_.shortcut().displayText(strings_));
     shortcutField_->setCapturing(capturing);
     shortcutField_->setText(capturing ? localized(strings_, "onboarding.shortcut.press") : shortcut);
     shortcutField_->updateGeometry();

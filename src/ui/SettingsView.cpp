@@ -337,7 +337,7 @@ void SettingsView::showShortcut()
     const bool capturing = model_.shortcutCapture().isCapturing();
     shortcutField_->setCapturing(capturing);
     shortcutField_->setText(capturing ? localized(strings_, "settings.shortcut.press")
-                                      : toQString(model_.shortcut().displayText()));
+                                      : toQString(model_.shortcut().displayText(strings_)));
 }
 
 void SettingsView::showTiming()

@@ -19,23 +19,29 @@ protected:
     {
         Arguments command{"shortcut"};
         command.insert(command.end(), arguments.begin(), arguments.end());
-        return orvane::testing::runOrvane(command, {}, {{"XDG_CONFIG_HOME", config.path().string()}});
+        return orvane::testing::runOrvane(command, {},
+                                          {{"XDG_CONFIG_HOME", config.path().string()}, {"LC_ALL", language}});
     }
 
     orvane::testing::TemporaryDirectory config;
+    std::string language = "C";
 };
 
 TEST_F(ShortcutCommand, ShowsTheDefaultUntilOneIsSet)
 {
     const auto shown = orvaneShortcut({"show"});
     EXPECT_EQ(shown.exitCode, 0);
-    EXPECT_EQ(shown.output, "Right Option\n{\"keyCode\":61,\"modifiersRawValue\":0,\"isModifierOnly\":true}\n");
+    EXPECT_EQ(shown.output, "Right Alt\n{\"keyCode\":61,\"modifiersRawValue\":0,\"isModifierOnly\":true}\n");
+    language = "ja_JP.UTF-8";
+    const auto japanese = orvaneShortcut({"show"}).output;
+    EXPECT_EQ(japanese.substr(0, japanese.find('\n')), "右Alt");
+    language = "C";
 
     const auto set = orvaneShortcut({"set", R"({"keyCode":49,"modifiersRawValue":524288,"isModifierOnly":false})"});
     EXPECT_EQ(set.exitCode, 0);
     EXPECT_EQ(set.output, "");
     EXPECT_EQ(orvaneShortcut({"show"}).output,
-              "⌥Space\n{\"keyCode\":49,\"modifiersRawValue\":524288,\"isModifierOnly\":false}\n");
+              "Alt+Space\n{\"keyCode\":49,\"modifiersRawValue\":524288,\"isModifierOnly\":false}\n");
     // The application reads it from the user-defaults file.
     EXPECT_NE(orvane::testing::readFile(config / "app.orvane.Orvane" / "defaults.plist").find("<key>input.shortcut</key>"),
               std::string::npos);
@@ -57,7 +63,7 @@ TEST_F(ShortcutCommand, RejectsWhatDoesNotDecodeAndKeepsTheStoredShortcut)
         EXPECT_EQ(orvaneShortcut(arguments).exitCode, 2) << ::testing::PrintToString(arguments);
     }
     const auto shown = orvaneShortcut({"show"}).output;
-    EXPECT_EQ(shown.substr(0, shown.find('\n')), "⇧⌘A");
+    EXPECT_EQ(shown.substr(0, shown.find('\n')), "Shift+Super+A");
 }
 
 } // namespace

@@ -273,7 +273,7 @@ TEST_F(OnboardingViewTest, TheShortcutStepStartsAndCancelsACapture)
     auto& onboarding = makeView();
     goTo(OnboardingStep::shortcut);
     ShortcutField& field = onboarding.shortcutField();
-    EXPECT_EQ(field.text().toStdString(), model->shortcut().displayText());
+    EXPECT_EQ(field.text().toStdString(), model->shortcut().displayText(texts));
     EXPECT_EQ(onboarding.shortcutButton().text(), "onboarding.shortcut.change");
     EXPECT_GE(field.minimumWidth(), 160);
     EXPECT_GE(field.minimumHeight(), 48);
@@ -303,7 +303,7 @@ TEST_F(OnboardingViewTest, TheTryOutFieldShowsTheDictatedTextTakesTypingAndOpens
     EXPECT_EQ(onboarding.focusWidget(), &onboarding.tryEditor());
     EXPECT_EQ(text(onboarding.tryExample()), "onboarding.try.example");
     EXPECT_EQ(text(onboarding.tryInstruction()),
-              "onboarding.try.instruction.format[" + model->shortcut().displayText() + "|%2]");
+              "onboarding.try.instruction.format[" + model->shortcut().displayText(texts) + "|%2]");
     EXPECT_FALSE(onboarding.mainButton().isEnabled());
 
     flow().setTryItText(" \n ");

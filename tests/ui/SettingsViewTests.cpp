@@ -145,7 +145,7 @@ TEST_F(SettingsViewTest, TheShortcutFieldStartsAndCancelsACaptureAndShowsTheCapt
 {
     auto& settings = makeView();
     ShortcutField& field = settings.shortcutField();
-    EXPECT_EQ(field.text().toStdString(), model->shortcut().displayText());
+    EXPECT_EQ(field.text().toStdString(), model->shortcut().displayText(texts));
     EXPECT_FALSE(field.isCapturing());
     EXPECT_EQ(field.size(), QSize(180, 34));
     const int storedBefore = defaults->writes("input.shortcut");
@@ -156,7 +156,7 @@ TEST_F(SettingsViewTest, TheShortcutFieldStartsAndCancelsACaptureAndShowsTheCapt
     EXPECT_EQ(field.text(), "settings.shortcut.press");
     field.click();
     EXPECT_FALSE(model->shortcutCapture().isCapturing());
-    EXPECT_EQ(field.text().toStdString(), hotkey::InputShortcut::defaultShortcut.displayText());
+    EXPECT_EQ(field.text().toStdString(), hotkey::InputShortcut::defaultShortcut.displayText(texts));
     EXPECT_EQ(defaults->writes("input.shortcut"), storedBefore);
 
     // A capture that ends with a key stores the shortcut, which the field shows.
@@ -169,7 +169,7 @@ TEST_F(SettingsViewTest, TheShortcutFieldStartsAndCancelsACaptureAndShowsTheCapt
     executor.runUntilIdle();
     EXPECT_FALSE(field.isCapturing());
     EXPECT_EQ(model->shortcut().keyCode, app::spaceKey);
-    EXPECT_EQ(field.text().toStdString(), model->shortcut().displayText());
+    EXPECT_EQ(field.text().toStdString(), model->shortcut().displayText(texts));
     EXPECT_EQ(defaults->writes("input.shortcut"), storedBefore + 1);
 }
 
