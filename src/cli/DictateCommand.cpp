@@ -230,8 +230,9 @@ int run(std::span<const std::string> args)
             .inputHistory = std::make_shared<PrintingHistory>(events),
             .captureFactory =
                 [&]() -> std::shared_ptr<speech::AudioCaptureSource> {
-                // A sound server that ends the recording releases the shortcut too.
-                if (microphone) return microphone->makeCapture(defaults, loop, release);
+                // A sound server that ends the recording ends the dictation as a release does,
+                // and the overlay says so once the text is in.
+                if (microphone) return microphone->makeCapture(defaults, loop);
                 auto engine = std::make_unique<WavFileAudioEngine>(file, pace);
                 // The release of the shortcut comes with the end of the audio.
                 engine->setEndOfFileHandler(release);

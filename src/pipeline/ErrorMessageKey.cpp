@@ -15,14 +15,16 @@ namespace {
 
 std::string_view keyOf(const std::error_code& code) noexcept
 {
-    static const std::array<std::pair<std::error_code, std::string_view>, 7> specific{{
+    static const std::array<std::pair<std::error_code, std::string_view>, 9> specific{{
         {speech::MicrophoneCaptureError::inputFormatUnavailable, "error.microphone.format"},
         {speech::MicrophoneCaptureError::permissionDenied, "error.microphone.permission"},
+        {speech::MicrophoneCaptureError::startTimedOut, "error.microphone.timeout"},
         {speech::TextInsertionError::eventCreationFailed, "error.insertion.event"},
         {speech::TextInsertionError::accessibilityPermissionDenied, "error.accessibility.permission"},
         {speech::SystemSpeechEngineError::localeUnsupported, "error.model.unsupported"},
         {speech::SystemSpeechEngineError::audioFormatUnavailable, "error.audio.format"},
         {speech::SystemSpeechEngineError::modelDownloadUnavailable, "error.model.download"},
+        {VoiceInputError::recordingInterrupted, "error.microphone.interrupted"},
     }};
     for (const auto& [candidate, key] : specific)
         if (code == candidate) return key;

@@ -25,7 +25,9 @@ namespace orvane::pipeline {
 // source, shows the overlay with the live level, feeds the audio to the speech engine,
 // post-processes the transcript and inserts it, all at once after the release (batch timing) or
 // piece by piece through a streaming session (streaming timing). Every finished transcript goes
-// to the history; every failure shows a message in the overlay for 3 seconds.
+// to the history; every failure shows a message in the overlay for 3 seconds. A recording that
+// the capture source ended by itself (an unplugged microphone) ends the dictation as a release
+// does; once what was heard is inserted, the overlay says for 3 seconds that it was cut off.
 //
 // Lives on the main thread; its operations return at once and the dictation runs in a task on
 // the main executor. Tasks hold the controller weakly, and every step after a suspension

@@ -32,6 +32,7 @@ TEST(ErrorMessageKey, ChoosesTheMessageByTheErrorsType)
     const Case cases[] = {
         {errorOf(speech::MicrophoneCaptureError::inputFormatUnavailable), "error.microphone.format"},
         {errorOf(speech::MicrophoneCaptureError::permissionDenied), "error.microphone.permission"},
+        {errorOf(speech::MicrophoneCaptureError::startTimedOut), "error.microphone.timeout"},
         {errorOf(speech::TextInsertionError::eventCreationFailed), "error.insertion.event"},
         {errorOf(speech::TextInsertionError::accessibilityPermissionDenied), "error.accessibility.permission"},
         {errorOf(speech::SystemSpeechEngineError::localeUnsupported), "error.model.unsupported"},
@@ -39,6 +40,7 @@ TEST(ErrorMessageKey, ChoosesTheMessageByTheErrorsType)
         {errorOf(speech::SystemSpeechEngineError::modelDownloadUnavailable), "error.model.download"},
         {errorOf(VoiceInputError::emptyTranscript), "error.transcription.empty"},
         {errorOf(VoiceInputError::streamingSessionUnavailable), "error.transcription.empty"},
+        {errorOf(VoiceInputError::recordingInterrupted), "error.microphone.interrupted"},
         {errorOf(async::cancellationErrorCode()), "error.transcription.failed"},
         {errorOf(std::make_error_code(std::errc::io_error)), "error.transcription.failed"},
         {std::make_exception_ptr(std::runtime_error("conversion failed")), "error.transcription.failed"},
@@ -67,6 +69,7 @@ TEST(ErrorMessageKey, EveryMessageHasATextInEnglishAndJapanese)
     const platform::JsonStringTables english(folder, "en");
     const platform::JsonStringTables japanese(folder, "ja");
     for (const char* key : {"overlay.copied", "error.microphone.format", "error.microphone.permission",
+                            "error.microphone.timeout", "error.microphone.interrupted",
                             "error.insertion.event", "error.accessibility.permission", "error.model.unsupported",
                             "error.audio.format", "error.model.download", "error.transcription.empty",
                             "error.transcription.failed"}) {
