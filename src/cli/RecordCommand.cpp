@@ -28,8 +28,6 @@ namespace {
 using speech::MicrophoneCaptureError;
 
 constexpr platform::AudioFormat fileFormat{16000, 1, platform::SampleType::int16, true};
-// A day; longer makes no sense for a test recording.
-constexpr double maximumSeconds = 86'400;
 
 struct Options {
     double seconds;
@@ -39,9 +37,8 @@ struct Options {
 Options parse(std::span<const std::string> args)
 {
     Arguments arguments(args);
-    const auto seconds = arguments.numberOption("seconds");
+    const auto seconds = arguments.secondsOption("seconds");
     if (!seconds) throw UsageError("--seconds N is required");
-    if (!(*seconds > 0) || *seconds > maximumSeconds) throw UsageError("--seconds must be above 0 and at most 86400");
     const auto out = arguments.requiredOption("out");
     arguments.finish();
     return {*seconds, out};
