@@ -72,6 +72,7 @@ public:
     void removeTap() override { tap = nullptr; }
     async::Task<void> start() override { co_return; }
     void stop() override {}
+    void setInterruptionHandler(InterruptionHandler) override {}
 };
 
 class OneMicrophone final : public platform::AudioDevices {

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <string>
 
 namespace orvane::cli {
 
@@ -56,6 +57,14 @@ std::optional<double> Arguments::numberOption(const std::string& name)
     if (ec != std::errc() || ptr != end || !std::isfinite(value))
         throw UsageError("--" + name + " needs a number, not \"" + *text + "\"");
     return value;
+}
+
+std::optional<double> Arguments::secondsOption(const std::string& name)
+{
+    const auto seconds = numberOption(name);
+    if (seconds && !(*seconds > 0 && *seconds <= maximumSeconds))
+        throw UsageError("--" + name + " must be above 0 and at most " + std::to_string(static_cast<int>(maximumSeconds)));
+    return seconds;
 }
 
 bool Arguments::flag(const std::string& name)

@@ -3,9 +3,13 @@
 #include "app/AppModel.h"
 #include "cli/Command.h"
 #include "cli/DesktopPlatform.h"
+#include "platform/posix/PlistUserDefaults.h"
+#include "platform/posix/PosixFiles.h"
 #include "platform/posix/ResourcesDirectory.h"
 #include "platform/qt/InstanceChannel.h"
 #include "platform/qt/TerminationSignals.h"
+#include "platform/x11/X11Display.h"
+#include "platform/x11/X11Error.h"
 #include "ui/ApplicationMenu.h"
 #include "ui/DesktopWindowFactory.h"
 #include "ui/HistoryMenu.h"
@@ -19,8 +23,13 @@
 
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <memory>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <unistd.h>
 
 namespace orvane::cli {
 
@@ -35,6 +44,38 @@ bool isSet(const char* variable)
 void quit()
 {
     QApplication::quit();
+}
+
+// What keeps `folder` from holding the application's files, once it is made where missing: it is
+// no folder, or this user cannot write in it.
+std::error_code unusableFolder(const std::filesystem::path& folder)
+{
+    if (const auto error = platform::posix::createPrivateFolder(folder)) return error;
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) return platform::posix::lastError();
+    return {};
+}
+
+// Before Qt starts: the folders the application writes and the display. Qt would end the process
+// with an abort and a hint to reinstall when the display cannot be reached; a settings folder
+// that cannot be written would lose every setting without a word. Throws std::runtime_error
+// saying what is wrong.
+void checkStartingConditions()
+{
+    const auto settings = platform::standardUserDefaultsPath().parent_path();
+    if (const auto error = unusableFolder(settings))
+        throw std::runtime_error("cannot keep the settings in " + settings.string() + ": " + error.message());
+    const auto instance = platform::InstanceChannel::defaultFolder();
+    if (const auto error = unusableFolder(instance))
+        throw std::runtime_error("cannot use the folder " + instance.string() + ": " + error.message());
+
+    const std::string display = std::getenv("DISPLAY");
+    try {
+        const platform::X11Display reachable(display);
+    } catch (const std::system_error& e) {
+        if (e.code() == platform::X11Error::displayUnavailable)
+            throw std::runtime_error("cannot connect to the X display " + display + " (DISPLAY)");
+        throw std::runtime_error(e.what());
+    }
 }
 
 // The running application: the model with its shell, made and torn down in order.
@@ -80,15 +121,14 @@ private:
     ui::MenuBarItem menuBarItem_;
 };
 
-} // namespace
-
-int runDesktopApplication(int argc, char** argv)
+int runApplication(int argc, char** argv)
 {
     if (!isSet("DISPLAY")) {
         std::cerr << (isSet("WAYLAND_DISPLAY") ? "orvane: the desktop application needs X11 (XWayland's DISPLAY)\n"
                                                : "orvane: no desktop session (DISPLAY is not set); see orvane --help\n");
         return exitFailure;
     }
+    checkStartingConditions();
     // The desktop's X11 adapters need the xcb platform, also under Wayland.
     qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("xcb"));
     QApplication application(argc, argv);
@@ -114,12 +154,7 @@ int runDesktopApplication(int argc, char** argv)
     }
 
     const platform::TerminationSignals quitOnSignals(quit);
-    try {
-        running = std::make_unique<RunningApplication>();
-    } catch (const std::exception& e) {
-        std::cerr << "orvane: " << e.what() << '\n';
-        return exitFailure;
-    }
+    running = std::make_unique<RunningApplication>();
     // Once the event loop runs: the launch flow decides which window opens.
     running->mainExecutor().post([&running] {
         if (running) running->model().runInitialLaunchFlow();
@@ -127,6 +162,18 @@ int runDesktopApplication(int argc, char** argv)
     const int status = QApplication::exec();
     running.reset();
     return status == 0 ? exitSuccess : exitFailure;
+}
+
+} // namespace
+
+int runDesktopApplication(int argc, char** argv)
+{
+    try {
+        return runApplication(argc, argv);
+    } catch (const std::exception& e) {
+        std::cerr << "orvane: " << e.what() << '\n';
+        return exitFailure;
+    }
 }
 
 } // namespace orvane::cli

@@ -45,9 +45,6 @@ namespace {
 using platform::WavFileAudioEngine;
 using pipeline::RecordingOverlayMode;
 
-// The longest dictation from the microphone: a day.
-constexpr double maximumSeconds = 86'400;
-
 // The technique identifiers that the printed insertions stand for.
 constexpr const char* pasteMethodIdentifier = "clipboard-command-v";
 constexpr const char* typingMethodIdentifier = "unicode-keyboard-events";
@@ -71,10 +68,8 @@ Options parse(std::span<const std::string> args)
     const auto audio = arguments.option("audio");
     if (microphone == audio.has_value()) throw UsageError("dictate from --audio FILE.wav or from the --microphone");
     options.audio = audio.value_or("");
-    options.seconds = arguments.numberOption("seconds");
+    options.seconds = arguments.secondsOption("seconds");
     if (options.seconds && !microphone) throw UsageError("--seconds goes with --microphone");
-    if (options.seconds && !(*options.seconds > 0 && *options.seconds <= maximumSeconds))
-        throw UsageError("--seconds must be above 0 and at most 86400");
     options.results = arguments.option("results").value_or("");
     if (const auto timing = arguments.option("timing")) {
         options.timing = pipeline::inputTimingFromRawValue(*timing);
@@ -234,8 +229,9 @@ int run(std::span<const std::string> args)
             .inputHistory = std::make_shared<PrintingHistory>(events),
             .captureFactory =
                 [&]() -> std::shared_ptr<speech::AudioCaptureSource> {
-                // A sound server that ends the recording releases the shortcut too.
-                if (microphone) return microphone->makeCapture(defaults, loop, release);
+                // A sound server that ends the recording ends the dictation as a release does,
+                // and the overlay says so once the text is in.
+                if (microphone) return microphone->makeCapture(defaults, loop);
                 auto engine = std::make_unique<WavFileAudioEngine>(file, pace);
                 // The release of the shortcut comes with the end of the audio.
                 engine->setEndOfFileHandler(release);

@@ -1,9 +1,9 @@
 // orvane fillers normalize | find | remove: the filler text algorithms for scripts and checks.
 #include "async/BlockOn.h"
 #include "async/RunLoop.h"
-#include "base/Unicode.h"
 #include "cli/Arguments.h"
 #include "cli/Command.h"
+#include "cli/StandardInput.h"
 #include "filler/FillerEntryCoding.h"
 #include "filler/FillerRemovalTextProcessor.h"
 #include "filler/FoundationModelContextualFillerJudge.h"
@@ -17,11 +17,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -44,18 +41,6 @@ using platform::LanguageModelServerSettings;
 
 // The longest --timeout-ms: an hour.
 constexpr double maximumTimeoutMilliseconds = 3'600'000;
-
-// The whole of stdin, exactly as given.
-std::string readInput()
-{
-    // stdio rather than std::cin, whose buffer turns a read error into a quiet end of input.
-    std::string input;
-    char chunk[1 << 16];
-    while (const std::size_t read = std::fread(chunk, 1, sizeof chunk, stdin)) input.append(chunk, read);
-    if (std::ferror(stdin)) throw UsageError(std::string("cannot read the input: ") + std::strerror(errno));
-    if (!base::isValidUtf8(input)) throw UsageError("the input is not valid UTF-8");
-    return input;
-}
 
 filler::FillerRemovalConfiguration storedConfiguration()
 {
@@ -149,7 +134,7 @@ std::optional<std::vector<FillerEntry>> entriesFile(Arguments& arguments)
 int normalize(Arguments& arguments)
 {
     arguments.finish();
-    std::cout << FillerRemovalTextProcessor::normalizedText(readInput());
+    std::cout << FillerRemovalTextProcessor::normalizedText(readStandardInputText());
     return exitSuccess;
 }
 
@@ -161,7 +146,7 @@ int find(Arguments& arguments)
     auto file = entriesFile(arguments);
     arguments.finish();
     const auto list = file ? std::move(*file) : storedConfiguration().entries;
-    const std::string text = readInput();
+    const std::string text = readStandardInputText();
 
     const platform::MecabWordTokenizer tokenizer;
     nlohmann::ordered_json found = nlohmann::ordered_json::array();
@@ -187,7 +172,7 @@ int remove(Arguments& arguments)
     const auto settings = judgeSettings(judgeChoice, alwaysOnly);
     auto configuration = storedConfiguration();
     if (file) configuration.entries = std::move(*file);
-    const std::string text = readInput();
+    const std::string text = readStandardInputText();
 
     async::RunLoop loop;
     const platform::CurlHttpClient client;

@@ -18,9 +18,8 @@ namespace {
 
 int watch(Arguments& arguments)
 {
-    const auto seconds = arguments.numberOption("seconds");
+    const auto seconds = arguments.secondsOption("seconds");
     arguments.finish();
-    if (seconds && *seconds <= 0) throw UsageError("--seconds needs a positive number");
 
     const platform::PlistUserDefaults defaults(platform::standardUserDefaultsPath());
     const auto shortcut = hotkey::loadStoredShortcut(defaults);

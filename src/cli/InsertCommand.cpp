@@ -5,10 +5,10 @@
 #include "async/Spawn.h"
 #include "async/Task.h"
 #include "async/ThreadPool.h"
-#include "base/Unicode.h"
 #include "cli/Arguments.h"
 #include "cli/ClipboardHandOff.h"
 #include "cli/Command.h"
+#include "cli/StandardInput.h"
 #include "cli/X11Desktop.h"
 #include "insertion/ClipboardTextInsertion.h"
 #include "insertion/PasteKeyRules.h"
@@ -26,7 +26,6 @@
 
 #include <exception>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -117,8 +116,7 @@ int run(std::span<const std::string> args)
     if (!pastes && method != insertion::UnicodeKeyboardTextInsertion::identifierValue) {
         throw UsageError("--method is unicode-keyboard-events or clipboard-command-v, not \"" + method + "\"");
     }
-    const std::string text(std::istreambuf_iterator<char>(std::cin), {});
-    if (!base::isValidUtf8(text)) throw UsageError("the input is not valid UTF-8");
+    const std::string text = readStandardInputText();
 
     preventSessionBusAutolaunch();
     // Pasting leaves the clipboard to be served after the command returns.

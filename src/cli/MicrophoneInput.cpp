@@ -54,13 +54,12 @@ platform::PulseConnection::Admission MicrophoneInput::admission() const
 }
 
 std::shared_ptr<speech::MicrophoneCapture> MicrophoneInput::makeCapture(
-    std::shared_ptr<const platform::UserDefaults> defaults, const async::Executor& clock,
-    std::function<void()> interrupted) const
+    std::shared_ptr<const platform::UserDefaults> defaults, const async::Executor& clock) const
 {
-    auto engine = std::make_unique<platform::PulseAudioEngine>(connection_);
-    engine->setInterruptionHandler(std::move(interrupted));
     return std::make_shared<speech::MicrophoneCapture>(
-        speech::MicrophoneCapture::Collaborators{std::move(engine), devices_, permissions_, std::move(defaults)}, clock);
+        speech::MicrophoneCapture::Collaborators{std::make_unique<platform::PulseAudioEngine>(connection_), devices_,
+                                                 permissions_, std::move(defaults)},
+        clock);
 }
 
 std::optional<std::string> MicrophoneInput::chosenMicrophoneName(const platform::UserDefaults& defaults) const

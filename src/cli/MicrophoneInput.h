@@ -6,7 +6,6 @@
 #include "platform/UserDefaults.h"
 #include "speech/MicrophoneCapture.h"
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,12 +25,11 @@ public:
     [[nodiscard]] platform::PulseConnection::Admission admission() const;
 
     // A capture, for one recording, of the microphone stored under "input.microphone.uid" in
-    // `defaults` (the default input when that one is absent). `interrupted` runs on the audio
-    // thread when the server ends the recording before it is stopped. `clock` (the main
-    // executor) must outlive the capture.
+    // `defaults` (the default input when that one is absent); when the server ends the recording
+    // before it is stopped, the capture's stream ends and it reports the interruption. `clock`
+    // (the main executor) must outlive the capture.
     [[nodiscard]] std::shared_ptr<speech::MicrophoneCapture> makeCapture(
-        std::shared_ptr<const platform::UserDefaults> defaults, const async::Executor& clock,
-        std::function<void()> interrupted) const;
+        std::shared_ptr<const platform::UserDefaults> defaults, const async::Executor& clock) const;
 
     // The name of the microphone a capture would record now.
     [[nodiscard]] std::optional<std::string> chosenMicrophoneName(const platform::UserDefaults& defaults) const;

@@ -28,8 +28,6 @@ namespace {
 using speech::MicrophoneCaptureError;
 
 constexpr platform::AudioFormat fileFormat{16000, 1, platform::SampleType::int16, true};
-// A day; longer makes no sense for a test recording.
-constexpr double maximumSeconds = 86'400;
 
 struct Options {
     double seconds;
@@ -39,9 +37,8 @@ struct Options {
 Options parse(std::span<const std::string> args)
 {
     Arguments arguments(args);
-    const auto seconds = arguments.numberOption("seconds");
+    const auto seconds = arguments.secondsOption("seconds");
     if (!seconds) throw UsageError("--seconds N is required");
-    if (!(*seconds > 0) || *seconds > maximumSeconds) throw UsageError("--seconds must be above 0 and at most 86400");
     const auto out = arguments.requiredOption("out");
     arguments.finish();
     return {*seconds, out};
@@ -55,11 +52,10 @@ struct Meter {
     std::optional<async::TimePoint> began;
 };
 
-// One recording: the capture, and whether the server ended it.
+// One recording: the capture, and whether it began.
 struct Recording {
     std::shared_ptr<speech::MicrophoneCapture> capture;
     bool started = false;
-    bool interrupted = false;
 };
 
 async::Task<void> record(Recording& recording, async::RunLoop& loop, std::shared_ptr<Meter> meter,
@@ -81,6 +77,7 @@ std::string startFailure(const std::exception& failure, const MicrophoneInput& i
     const auto* error = dynamic_cast<const std::system_error*>(&failure);
     if (!error) return failure.what();
     if (error->code() == MicrophoneCaptureError::permissionDenied) return "the sound server refused this program";
+    if (error->code() == MicrophoneCaptureError::startTimedOut) return "the sound server did not open the recording";
     if (error->code() == MicrophoneCaptureError::inputFormatUnavailable) {
         if (input.admission() == platform::PulseConnection::Admission::unknown)
             return "no sound server could be reached";
@@ -105,12 +102,7 @@ int run(std::span<const std::string> args)
     }
 
     Recording recording;
-    recording.capture = input.makeCapture(defaults, loop, [&loop, &recording] {
-        loop.post([&recording] {
-            recording.interrupted = true;
-            recording.capture->stop();
-        });
-    });
+    recording.capture = input.makeCapture(defaults, loop);
     const auto meter = onTerminal ? std::make_shared<Meter>(options.seconds) : nullptr;
     if (meter) {
         recording.capture->setAudioLevelHandler([&loop, meter](float level) {
@@ -143,7 +135,7 @@ int run(std::span<const std::string> args)
     }
     if (meter) meter->drawing.clear();
     const double recorded = static_cast<double>(writer->frameCount()) / fileFormat.sampleRate;
-    if (recording.interrupted) {
+    if (recording.capture->wasInterrupted()) {
         std::cerr << "orvane record: the sound server ended the recording after " << recorded << " s\n";
         return exitFailure;
     }

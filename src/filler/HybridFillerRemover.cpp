@@ -5,11 +5,31 @@
 #include "filler/FillerRemovalError.h"
 #include "filler/FillerRemovalTextProcessor.h"
 
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
 namespace orvane::filler {
+
+namespace {
+
+// The occurrences of the configuration's `mode` fillers in `text`, or nothing when the word
+// tokenizer fails (MeCab without its dictionary, out of memory): without word bounds a filler
+// cannot be told from part of a longer word, so none is taken out.
+std::optional<std::vector<FillerOccurrence>> occurrencesIn(const std::string& text,
+                                                           const FillerRemovalConfiguration& configuration,
+                                                           FillerRemovalMode mode,
+                                                           const platform::WordTokenizer& tokenizer)
+{
+    try {
+        return FillerRemovalTextProcessor::findOccurrences(text, configuration.entries, mode, tokenizer);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
 
 HybridFillerRemover::HybridFillerRemover(std::shared_ptr<const FillerRemovalConfigurationProviding> configurationProvider,
                                          std::shared_ptr<ContextualFillerJudging> contextualJudge,
@@ -36,12 +56,13 @@ async::Task<FillerRemovalResult> HybridFillerRemover::remove(
     const FillerRemovalConfiguration configuration = provider->loadConfiguration();
     if (!configuration.isEnabled || !base::isValidUtf8(text)) co_return FillerRemovalResult{std::move(text), false, false};
 
-    const auto fillers =
-        FillerRemovalTextProcessor::findOccurrences(text, configuration.entries, FillerRemovalMode::always, *tokenizer);
-    FillerRemovalResult first = FillerRemovalTextProcessor::removeOccurrences(fillers, text);
+    const auto fillers = occurrencesIn(text, configuration, FillerRemovalMode::always, *tokenizer);
+    if (!fillers) co_return FillerRemovalResult{std::move(text), false, false};
+    FillerRemovalResult first = FillerRemovalTextProcessor::removeOccurrences(*fillers, text);
 
-    std::vector<FillerOccurrence> candidates = FillerRemovalTextProcessor::findOccurrences(
-        first.text, configuration.entries, FillerRemovalMode::contextual, *tokenizer);
+    std::vector<FillerOccurrence> candidates =
+        occurrencesIn(first.text, configuration, FillerRemovalMode::contextual, *tokenizer)
+            .value_or(std::vector<FillerOccurrence>{});
     std::erase_if(candidates, [](const FillerOccurrence& occurrence) { return occurrence.adjacentDuplicate; });
     if (candidates.empty() || !judge->assistantStatus().isAvailable()) co_return first;
 

@@ -14,7 +14,9 @@ namespace orvane::filler {
 // Removes the `always` fillers by the text rules alone, then asks the contextual judge about
 // the `contextual` ones and removes those it confirms within `judgmentTimeout`. Whatever goes
 // wrong on the judging side (no model, an error, a doubtful answer, no answer in time) keeps
-// every contextual word, so dictation stays quick on machines without a model.
+// every contextual word, so dictation stays quick on machines without a model. A word tokenizer
+// that fails keeps every word it was asked about: the whole text when it fails at once, the
+// contextual words when it fails on the text without the `always` fillers.
 //
 // The configuration is read afresh for every text. A contextual word repeated back to back
 // («まあまあ») is never removed and never asked about; one inside an `always` filler («あの» in

@@ -16,9 +16,10 @@ namespace {
 
 std::string_view keyOf(const std::error_code& code) noexcept
 {
-    static const std::array<std::pair<std::error_code, std::string_view>, 11> specific{{
+    static const std::array<std::pair<std::error_code, std::string_view>, 13> specific{{
         {speech::MicrophoneCaptureError::inputFormatUnavailable, "error.microphone.format"},
         {speech::MicrophoneCaptureError::permissionDenied, "error.microphone.permission"},
+        {speech::MicrophoneCaptureError::startTimedOut, "error.microphone.timeout"},
         {speech::TextInsertionError::eventCreationFailed, "error.insertion.event"},
         {speech::TextInsertionError::deliveryFailed, "error.insertion.event"},
         {speech::TextInsertionError::pasteNotDelivered, "error.insertion.clipboard"},
@@ -28,6 +29,7 @@ std::string_view keyOf(const std::error_code& code) noexcept
         {speech::SystemSpeechEngineError::modelDownloadUnavailable, "error.model.download"},
         {platform::SpeechRecognizerError::noServerAddress, "error.speechServer.noAddress"},
         {platform::SpeechRecognizerError::serverNotAnswering, "error.speechServer.notAnswering.format"},
+        {VoiceInputError::recordingInterrupted, "error.microphone.interrupted"},
     }};
     for (const auto& [candidate, key] : specific)
         if (code == candidate) return key;

@@ -22,6 +22,12 @@ constexpr std::chrono::seconds copiedDisplayDuration{2};
     throw std::system_error(error);
 }
 
+// What the overlay tells once the text of a recording that the microphone cut off is in.
+std::exception_ptr recordingInterrupted()
+{
+    return std::make_exception_ptr(std::system_error(VoiceInputError::recordingInterrupted));
+}
+
 } // namespace
 
 std::shared_ptr<VoiceInputController> VoiceInputController::create(Collaborators collaborators,
@@ -230,8 +236,15 @@ async::Task<void> VoiceInputController::insertBatch(WeakController weakSelf, Dic
 
     co_await method->insert(result.text);
 
-    const auto self = weakSelf.lock();
-    if (self && self->recordingGeneration_ == dictation.generation) self->reset();
+    {
+        const auto self = weakSelf.lock();
+        if (!self || self->recordingGeneration_ != dictation.generation) co_return;
+        if (!dictation.capture->wasInterrupted()) {
+            self->reset();
+            co_return;
+        }
+    }
+    co_await showFailure(std::move(weakSelf), dictation.generation, recordingInterrupted());
 }
 
 async::Task<void> VoiceInputController::finishStreaming(WeakController weakSelf, Dictation dictation,
@@ -240,6 +253,7 @@ async::Task<void> VoiceInputController::finishStreaming(WeakController weakSelf,
     if (!dictation.session) fail(VoiceInputError::streamingSessionUnavailable);
 
     bool copied = false;
+    bool cutOff = false;
     std::exception_ptr finishFailure;
     try {
         copied = co_await dictation.session->finish(std::move(trimmed));
@@ -254,11 +268,17 @@ async::Task<void> VoiceInputController::finishStreaming(WeakController weakSelf,
         // Also after a failed finish: what was typed before the failure belongs in the history.
         self->recordStreamingTranscript(*dictation.session);
         if (finishFailure) std::rethrow_exception(finishFailure);
-        if (!copied) {
+        // Text on the pasteboard was not inserted: saying where it is matters more.
+        cutOff = !copied && dictation.capture->wasInterrupted();
+        if (!copied && !cutOff) {
             self->reset();
             co_return;
         }
-        self->overlay_->show(RecordingOverlayMode::copied, self->strings_->text("overlay.copied"), 0);
+        if (copied) self->overlay_->show(RecordingOverlayMode::copied, self->strings_->text("overlay.copied"), 0);
+    }
+    if (cutOff) {
+        co_await showFailure(std::move(weakSelf), dictation.generation, recordingInterrupted());
+        co_return;
     }
 
     // An interrupted wait goes to the failure routine, which sees the cancelled task.

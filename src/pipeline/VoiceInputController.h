@@ -27,7 +27,9 @@ namespace orvane::pipeline {
 // piece by piece through a streaming session (streaming timing). Every finished transcript goes
 // to the history; every failure shows a message in the overlay for 3 seconds. A failure that
 // comes while the shortcut is still held ends the recording: the capture stops and the level
-// no longer reaches the overlay, so the message stays for its 3 seconds.
+// no longer reaches the overlay, so the message stays for its 3 seconds. A recording that the
+// capture source ended by itself (an unplugged microphone) ends the dictation as a release does;
+// once what was heard is inserted, the overlay says for 3 seconds that it was cut off.
 //
 // Lives on the main thread; its operations return at once and the dictation runs in a task on
 // the main executor. Tasks hold the controller weakly, and every step after a suspension

@@ -6,8 +6,8 @@ namespace orvane::pipeline {
 
 const std::error_category& voiceInputErrorCategory() noexcept
 {
-    static const async::EnumErrorCategory<VoiceInputError, 2> category(
-        "VoiceInputError", {"emptyTranscript", "streamingSessionUnavailable"});
+    static const async::EnumErrorCategory<VoiceInputError, 3> category(
+        "VoiceInputError", {"emptyTranscript", "streamingSessionUnavailable", "recordingInterrupted"});
     return category;
 }
 

@@ -5,10 +5,12 @@
 
 namespace orvane::pipeline {
 
-// The voice input controller's own errors.
+// The voice input controller's own errors. `recordingInterrupted` fails nothing: it is what the
+// overlay tells after inserting the text of a recording that the microphone cut off.
 enum class VoiceInputError {
     emptyTranscript = 1,
     streamingSessionUnavailable,
+    recordingInterrupted,
 };
 
 const std::error_category& voiceInputErrorCategory() noexcept;

@@ -13,17 +13,21 @@ namespace orvane::platform {
 
 // An audio engine whose input is recorded in blocks: it routes its input to a device, reports
 // the input's format, hands the input to a tap block by block on its real-time audio thread,
-// and starts and stops. One engine serves one recording.
+// starts and stops, and reports a recording that ends without `stop` (an interruption). One
+// engine serves one recording.
 //
-// Threads: every member but the tap's calls is made from the caller's threads, one at a time.
-// The tap block runs on the engine's audio thread, in capture order, one block at a time; it must
-// return quickly and never call back into the engine. `stop` and `removeTap` may be called from
-// any thread except the audio thread itself, and once they return the tap is not running and is
-// not called again.
+// Threads: every member but the tap's and the interruption handler's calls is made from the
+// caller's threads, one at a time. The tap block runs on the engine's audio thread, in capture
+// order, one block at a time; it must return quickly and never call back into the engine. `stop`
+// and `removeTap` may be called from any thread except the audio thread itself, and once they
+// return the tap is not running and is not called again.
 class AudioEngine {
 public:
     // Receives one block of input. The block is handed over: the engine keeps no reference to it.
     using TapBlock = std::function<void(std::shared_ptr<const PcmBlock> block)>;
+    // Told that the recording ended by itself: the device went away, or the system's sound
+    // service did.
+    using InterruptionHandler = std::function<void()>;
 
     virtual ~AudioEngine() = default;
 
@@ -42,10 +46,17 @@ public:
     virtual void removeTap() = 0;
 
     // Prepares the engine and starts recording; the tap receives blocks from now on. Fails with
-    // the engine's error when it cannot start.
+    // the engine's error when it cannot start, and with the cancellation error when `stop` comes
+    // before it has started: a start that waits for a device or a sound server ends there.
     virtual async::Task<void> start() = 0;
-    // Stops recording and releases the device. Harmless when the engine is not running.
+    // Stops recording (or a start in progress) and releases the device. Harmless when the engine
+    // is not running.
     virtual void stop() = 0;
+
+    // Replaces any interruption handler with `handler`, called once on the audio thread after
+    // the last block when the recording ends without `stop`; not called after `stop`. It must
+    // not call back into the engine. Set before `start`.
+    virtual void setInterruptionHandler(InterruptionHandler handler) = 0;
 
 protected:
     AudioEngine() = default;

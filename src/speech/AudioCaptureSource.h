@@ -32,6 +32,11 @@ public:
     // the device. Callable at any time, more than once.
     virtual void stop() = 0;
 
+    // Capturing ended by itself, before `stop`: the microphone was unplugged, or the system's
+    // sound service went away. The stream has then ended after the last buffer heard. May be
+    // asked from any thread; once the stream has ended, the answer no longer changes.
+    [[nodiscard]] virtual bool wasInterrupted() const = 0;
+
 protected:
     AudioCaptureSource() = default;
 };

@@ -1,10 +1,12 @@
 #include "speech/MicrophoneCapture.h"
 
 #include "async/Promise.h"
+#include "async/Timeout.h"
 #include "speech/AudioLevel.h"
 #include "speech/InputAudioDeviceStore.h"
 #include "speech/MicrophoneCaptureError.h"
 
+#include <exception>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -27,6 +29,8 @@ MicrophoneCapture::MicrophoneCapture(Collaborators collaborators, const async::E
 {
     if (!engine_ || !devices_ || !permissions_ || !defaults_)
         throw std::invalid_argument("MicrophoneCapture: a collaborator is missing");
+    // Like the tap, the handler holds the shared state, not the capture.
+    engine_->setInterruptionHandler([shared = shared_] { handleInterruption(*shared); });
 }
 
 MicrophoneCapture::~MicrophoneCapture()
@@ -51,6 +55,7 @@ async::Task<AudioStream> MicrophoneCapture::start()
             continuation.close();
             async::throwCancellation();
         }
+        shared_->state.isStarting = true;
     }
 
     engine_->removeTap();
@@ -59,13 +64,28 @@ async::Task<AudioStream> MicrophoneCapture::start()
                         [shared = shared_, continuation](std::shared_ptr<const platform::PcmBlock> block) {
                             handleBlock(*shared, continuation, std::move(block));
                         });
-    co_await engine_->start();
+    std::exception_ptr failure;
+    try {
+        // Named, not written inside the co_await: g++ 12 destroys such temporaries twice.
+        auto starting = async::withTimeout(
+            engineStartTimeLimit, [engine = engine_] { return engine->start(); }, MicrophoneCaptureError::startTimedOut);
+        co_await std::move(starting);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // An engine still starting (past the time limit, or when the caller gave up) is stopped,
+        // which ends its start.
+        abandonStart();
+        std::rethrow_exception(failure);
+    }
 
     {
         std::unique_lock lock(shared_->lock);
+        shared_->state.isStarting = false;
         shared_->state.isRunning = true;
         if (!shared_->state.stopRequested) co_return AudioStream(continuation);
-        // `stop` came while the engine was starting and found nothing running to stop.
+        // `stop` came just as the engine finished starting.
         shared_->state.isRunning = false;
         shared_->state.continuation.reset();
     }
@@ -85,19 +105,40 @@ void MicrophoneCapture::setAudioLevelHandler(LevelHandler handler)
 
 void MicrophoneCapture::stop()
 {
-    bool wasRunning = false;
+    bool engineActive = false;
     std::optional<async::AsyncChannel<AudioBuffer>> continuation;
     {
         const std::lock_guard lock(shared_->lock);
         shared_->state.stopRequested = true;
-        wasRunning = std::exchange(shared_->state.isRunning, false);
+        engineActive = std::exchange(shared_->state.isRunning, false) || shared_->state.isStarting;
         continuation = std::exchange(shared_->state.continuation, std::nullopt);
         shared_->state.audioLevelHandler.reset();
     }
-    if (wasRunning) {
+    // A starting engine is stopped too: its start may be waiting for a sound server that never
+    // answers, and only the stop ends that wait.
+    if (engineActive) {
         engine_->removeTap();
         engine_->stop();
     }
+    if (continuation) continuation->close();
+}
+
+bool MicrophoneCapture::wasInterrupted() const
+{
+    const std::lock_guard lock(shared_->lock);
+    return shared_->state.wasInterrupted;
+}
+
+void MicrophoneCapture::abandonStart()
+{
+    std::optional<async::AsyncChannel<AudioBuffer>> continuation;
+    {
+        const std::lock_guard lock(shared_->lock);
+        shared_->state.isStarting = false;
+        continuation = std::exchange(shared_->state.continuation, std::nullopt);
+    }
+    engine_->removeTap();
+    engine_->stop();
     if (continuation) continuation->close();
 }
 
@@ -151,6 +192,19 @@ void MicrophoneCapture::handleBlock(Shared& shared, const async::AsyncChannel<Au
         }
     }
     if (handler) (*handler)(level);
+}
+
+void MicrophoneCapture::handleInterruption(Shared& shared)
+{
+    std::optional<async::AsyncChannel<AudioBuffer>> continuation;
+    {
+        const std::lock_guard lock(shared.lock);
+        if (shared.state.stopRequested) return;
+        shared.state.wasInterrupted = true;
+        continuation = std::exchange(shared.state.continuation, std::nullopt);
+        shared.state.audioLevelHandler.reset();
+    }
+    if (continuation) continuation->close();
 }
 
 } // namespace orvane::speech

@@ -21,6 +21,14 @@ namespace orvane::speech {
 // frames, hands every block on through an unbounded stream, and reports the input level at most
 // 30 times a second.
 //
+// When the engine reports that the recording ended by itself (an interruption), the stream ends
+// there, after the last block the engine handed over, and the capture tells it as
+// `wasInterrupted`; the device is released at `stop`, as after any recording.
+//
+// The engine gets `engineStartTimeLimit` to start: a sound server that takes the stream and
+// never makes it ready must not hold the dictation (and the shortcut) for ever. A `stop` while
+// the engine starts stops the engine, whose start then ends with the cancellation error.
+//
 // Used once: after `stop` a later `start` fails with the cancellation error. The audio thread
 // and the callers share a small state under one lock that is held for field access only, never
 // while the level handler runs, the engine starts or stops, or the stream ends. The tap holds
@@ -31,6 +39,9 @@ public:
     static constexpr std::size_t tapFrames = 2048;
     // Level updates are capped at 30 a second whatever the block rate.
     static constexpr std::chrono::nanoseconds levelInterval = std::chrono::nanoseconds(std::chrono::seconds(1)) / 30;
+    // Longer than any sound server takes to open a recording, a Bluetooth headset switching to
+    // its microphone included.
+    static constexpr std::chrono::seconds engineStartTimeLimit{5};
 
     struct Collaborators {
         // Made for this capture; its input is tapped.
@@ -47,17 +58,23 @@ public:
     ~MicrophoneCapture() override;
 
     // Fails with MicrophoneCaptureError::permissionDenied or ::inputFormatUnavailable, with the
-    // engine's start error, or with the cancellation error when `stop` came before or during it.
+    // engine's start error, with ::startTimedOut when the engine has not started within
+    // `engineStartTimeLimit` (on the executor the start is awaited on), or with the cancellation
+    // error when `stop` came before or during it.
     async::Task<AudioStream> start() override;
     void setAudioLevelHandler(LevelHandler handler) override;
     void stop() override;
+    [[nodiscard]] bool wasInterrupted() const override;
 
 private:
     struct State {
         std::optional<async::AsyncChannel<AudioBuffer>> continuation;
         std::shared_ptr<const LevelHandler> audioLevelHandler;
+        // The engine's start has been called and has not ended yet.
+        bool isStarting = false;
         bool isRunning = false;
         bool stopRequested = false;
+        bool wasInterrupted = false;
         // When a level was last delivered; nothing means the next block delivers one at once.
         std::optional<async::TimePoint> lastAudioLevelTime;
     };
@@ -72,10 +89,14 @@ private:
     [[nodiscard]] async::Task<bool> microphoneAccessGranted() const;
     // The engine routed to the stored choice when it is present; throws inputFormatUnavailable.
     void routeToChosenDevice();
+    // After a failed or abandoned start: no tap, no engine, the stream ended.
+    void abandonStart();
     static void handleBlock(Shared& shared, const async::AsyncChannel<AudioBuffer>& continuation,
                             std::shared_ptr<const platform::PcmBlock> block);
+    static void handleInterruption(Shared& shared);
 
-    const std::unique_ptr<platform::AudioEngine> engine_;
+    // Shared with the engine's start, which may outlive an abandoned `start` of the capture.
+    const std::shared_ptr<platform::AudioEngine> engine_;
     const std::shared_ptr<const platform::AudioDevices> devices_;
     const std::shared_ptr<platform::SystemPermissions> permissions_;
     const std::shared_ptr<const platform::UserDefaults> defaults_;

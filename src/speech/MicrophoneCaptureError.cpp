@@ -6,8 +6,8 @@ namespace orvane::speech {
 
 const std::error_category& microphoneCaptureErrorCategory() noexcept
 {
-    static const async::EnumErrorCategory<MicrophoneCaptureError, 2> category(
-        "MicrophoneCaptureError", {"permissionDenied", "inputFormatUnavailable"});
+    static const async::EnumErrorCategory<MicrophoneCaptureError, 3> category(
+        "MicrophoneCaptureError", {"permissionDenied", "inputFormatUnavailable", "startTimedOut"});
     return category;
 }
 

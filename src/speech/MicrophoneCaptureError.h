@@ -5,10 +5,12 @@
 
 namespace orvane::speech {
 
-// Why the microphone capture source cannot start: no permission, or no usable input.
+// Why the microphone capture source cannot start: no permission, no usable input, or an audio
+// engine that did not start within the capture's time limit.
 enum class MicrophoneCaptureError {
     permissionDenied = 1,
     inputFormatUnavailable,
+    startTimedOut,
 };
 
 const std::error_category& microphoneCaptureErrorCategory() noexcept;

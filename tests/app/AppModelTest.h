@@ -34,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -120,6 +121,7 @@ protected:
             .makeAudioEngine =
                 [this] {
                     auto engine = std::make_unique<testing::FakeAudioEngine>();
+                    if (configureEngine) configureEngine(*engine->probe());
                     engines.push_back(engine->probe());
                     return engine;
                 },
@@ -196,6 +198,8 @@ protected:
     testing::FakeKeyboard keyboard{*taps, *monitors, *application};
     std::shared_ptr<testing::FakeAudioDevices> devices = std::make_shared<testing::FakeAudioDevices>();
     std::vector<std::shared_ptr<testing::FakeAudioEngine::Probe>> engines;
+    // Scripts every audio engine as it is made.
+    std::function<void(testing::FakeAudioEngine::Probe&)> configureEngine;
     std::shared_ptr<testing::FakeSpeechRecognizer> recognizer = std::make_shared<testing::FakeSpeechRecognizer>();
     std::shared_ptr<testing::FakeLanguageModel> languageModel = std::make_shared<testing::FakeLanguageModel>();
     std::shared_ptr<testing::FakeWordTokenizer> tokenizer = std::make_shared<testing::FakeWordTokenizer>();

@@ -13,8 +13,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace orvane::filler {
 namespace {
@@ -114,6 +118,49 @@ TEST_F(HybridFillerRemoverTest, UsesAnAnswerThatComesJustInTime)
     executor.advance(999ms);
     ASSERT_TRUE(handle.isDone());
     EXPECT_EQ(handle.get(), meetingWithoutBoth);
+}
+
+// MeCab's tokens, except for the texts it is told to fail on, as a tokenizer whose dictionary is
+// missing or that runs out of memory does.
+class FailingTokenizer final : public platform::WordTokenizer {
+public:
+    FailingTokenizer(std::shared_ptr<const platform::WordTokenizer> tokenizer, std::vector<std::string> failing)
+        : tokenizer_(std::move(tokenizer)), failing_(std::move(failing))
+    {
+    }
+    [[nodiscard]] std::vector<platform::CharacterRange> wordTokens(std::string_view text) const override
+    {
+        if (std::find(failing_.begin(), failing_.end(), text) != failing_.end())
+            throw std::runtime_error("the tokenizer failed");
+        return tokenizer_->wordTokens(text);
+    }
+
+private:
+    std::shared_ptr<const platform::WordTokenizer> tokenizer_;
+    std::vector<std::string> failing_;
+};
+
+TEST_F(HybridFillerRemoverTest, KeepsTheWordsTheTokenizerFailedOn)
+{
+    struct Case {
+        const char* name;
+        std::string failsOn;
+        FillerRemovalResult expected;
+    };
+    const Case cases[] = {
+        {"the text", meetingText, {meetingText, false, false}},
+        {"the text without its `always` fillers", meetingWithoutAlways.text, meetingWithoutAlways},
+    };
+    judge->outcome = ContextualFillerJudgments{{1, true}};
+    for (const auto& c : cases) {
+        HybridFillerRemover failing{std::make_shared<UserDefaultsFillerRemovalConfigurationProvider>(defaults), judge,
+                                    std::make_shared<const FailingTokenizer>(tokenizer(), std::vector{c.failsOn}), 1s};
+        auto handle = async::spawn(executor, failing.removeFillers(meetingText));
+        executor.runUntilIdle();
+        ASSERT_TRUE(handle.isDone()) << c.name;
+        EXPECT_EQ(handle.get(), c.expected) << c.name;
+    }
+    EXPECT_TRUE(judge->log->calls.empty()) << "nothing the tokenizer failed on goes to the judge";
 }
 
 TEST_F(HybridFillerRemoverTest, NeverAsksAboutAWordRepeatedBackToBack)

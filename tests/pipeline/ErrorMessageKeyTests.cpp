@@ -39,6 +39,7 @@ TEST(ErrorMessageKey, ChoosesTheMessageByTheErrorsType)
     const Case cases[] = {
         {errorOf(speech::MicrophoneCaptureError::inputFormatUnavailable), "error.microphone.format"},
         {errorOf(speech::MicrophoneCaptureError::permissionDenied), "error.microphone.permission"},
+        {errorOf(speech::MicrophoneCaptureError::startTimedOut), "error.microphone.timeout"},
         {errorOf(speech::TextInsertionError::eventCreationFailed), "error.insertion.event"},
         {errorOf(speech::TextInsertionError::accessibilityPermissionDenied), "error.accessibility.permission"},
         {errorOf(speech::SystemSpeechEngineError::localeUnsupported), "error.model.unsupported"},
@@ -49,6 +50,7 @@ TEST(ErrorMessageKey, ChoosesTheMessageByTheErrorsType)
          "error.speechServer.notAnswering.format"},
         {errorOf(VoiceInputError::emptyTranscript), "error.transcription.empty"},
         {errorOf(VoiceInputError::streamingSessionUnavailable), "error.transcription.empty"},
+        {errorOf(VoiceInputError::recordingInterrupted), "error.microphone.interrupted"},
         {errorOf(async::cancellationErrorCode()), "error.transcription.failed"},
         {errorOf(std::make_error_code(std::errc::io_error)), "error.transcription.failed"},
         {std::make_exception_ptr(std::runtime_error("conversion failed")), "error.transcription.failed"},
@@ -77,6 +79,7 @@ TEST(ErrorMessageKey, EveryMessageHasATextInEnglishAndJapanese)
     const platform::JsonStringTables english(folder, "en");
     const platform::JsonStringTables japanese(folder, "ja");
     for (const char* key : {"overlay.copied", "error.microphone.format", "error.microphone.permission",
+                            "error.microphone.timeout", "error.microphone.interrupted",
                             "error.insertion.event", "error.accessibility.permission", "error.model.unsupported",
                             "error.audio.format", "error.model.download", "error.speechServer.noAddress",
                             "error.speechServer.notAnswering.format", "error.transcription.empty",

@@ -107,6 +107,54 @@ TEST_F(DictationLifecycle, AReleaseBeforeTheDictationTaskRanIsAFailedTranscripti
     EXPECT_TRUE(controller->isIdle());
 }
 
+// A microphone that goes away mid-dictation ends the recording while the shortcut is still held:
+// what was heard is inserted, then the overlay says the recording was cut off.
+TEST_F(DictationLifecycle, AMicrophoneCutOffInsertsWhatWasHeardThenSaysSo)
+{
+    struct Case {
+        const char* name;
+        InputTiming timing;
+        bool copied;
+        std::vector<std::string> inserted;
+        Shown shown;
+    };
+    const Shown cutOff = failure("error.microphone.interrupted");
+    const Case cases[] = {
+        {"batch", InputTiming::batch, false, {"聞こえた分"}, cutOff},
+        {"streaming", InputTiming::streaming, false, {}, cutOff},
+        // The text is on the pasteboard, not inserted: where it is matters more.
+        {"streaming, copied", InputTiming::streaming, true, {}, {RecordingOverlayMode::copied, "overlay.copied", 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        overlay->clear();
+        timing = c.timing;
+        sessions.configure = [copied = c.copied](auto& session) { session.finishCopies = copied; };
+        engine->enqueue(orvane::testing::FakeSpeechEngine::saying("聞こえた分"));
+        const auto pasted = paste->inserted().size();
+        press();
+        speak(2);
+        capture().interrupt();
+        executor.runUntilIdle();
+
+        EXPECT_EQ(std::vector<std::string>(paste->inserted().begin() + static_cast<std::ptrdiff_t>(pasted),
+                                           paste->inserted().end()),
+                  c.inserted);
+        if (c.timing == InputTiming::streaming) {
+            EXPECT_EQ(sessions.sessions().back()->finishedWith(), "聞こえた分");
+        }
+        EXPECT_EQ(history->records().back(), "聞こえた分");
+        EXPECT_EQ(overlay->current(), c.shown);
+        EXPECT_TRUE(controller->isRecordingAudio()) << "the shortcut is still held";
+        // Letting go of the shortcut now changes nothing.
+        release();
+        EXPECT_EQ(overlay->current(), c.shown);
+        executor.advance(3s);
+        EXPECT_FALSE(overlay->isVisible());
+        EXPECT_TRUE(controller->isIdle());
+    }
+}
+
 TEST_F(DictationLifecycle, ShowsLevelsOnlyWhileRecording)
 {
     Gate transcribing;

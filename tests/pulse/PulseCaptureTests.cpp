@@ -13,8 +13,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <numbers>
 #include <optional>
@@ -59,17 +60,48 @@ std::vector<float> sine(std::size_t frames, double dbfs)
     return samples;
 }
 
+// The sound server's engine, whose server freezes (SIGSTOP) just as the stream is asked for: the
+// connection stays up, the request waits in the server's socket, the stream never gets ready.
+class StallingServerEngine final : public platform::AudioEngine {
+public:
+    StallingServerEngine(std::unique_ptr<platform::AudioEngine> engine, PulseDaemon& daemon)
+        : engine_(std::move(engine)), daemon_(daemon)
+    {
+    }
+
+    bool setInputDevice(std::uint32_t objectID) override { return engine_->setInputDevice(objectID); }
+    [[nodiscard]] platform::AudioFormat inputFormat() const override { return engine_->inputFormat(); }
+    void installTap(std::size_t frames, const platform::AudioFormat& format, TapBlock tap) override
+    {
+        engine_->installTap(frames, format, std::move(tap));
+    }
+    void removeTap() override { engine_->removeTap(); }
+    async::Task<void> start() override
+    {
+        daemon_.pause();
+        return engine_->start();
+    }
+    void stop() override { engine_->stop(); }
+    void setInterruptionHandler(InterruptionHandler handler) override
+    {
+        engine_->setInterruptionHandler(std::move(handler));
+    }
+
+private:
+    std::unique_ptr<platform::AudioEngine> engine_;
+    PulseDaemon& daemon_;
+};
+
 class PulseCaptureTest : public PulseTest {
 protected:
     void SetUp() override { permissions->microphoneStatus = platform::MicrophoneAuthorizationStatus::authorized; }
 
     std::shared_ptr<speech::MicrophoneCapture> makeCapture()
     {
-        auto made = std::make_unique<platform::PulseAudioEngine>(connection);
-        engine = made.get();
-        engine->setInterruptionHandler([this] { interrupted = true; });
         return std::make_shared<speech::MicrophoneCapture>(
-            speech::MicrophoneCapture::Collaborators{std::move(made), devices, permissions, defaults}, executor);
+            speech::MicrophoneCapture::Collaborators{std::make_unique<platform::PulseAudioEngine>(connection), devices,
+                                                     permissions, defaults},
+            executor);
     }
 
     // Starts `capture` and a reader that keeps everything its stream delivers.
@@ -140,8 +172,6 @@ protected:
     std::shared_ptr<platform::PulseAudioDevices> devices = std::make_shared<platform::PulseAudioDevices>(connection);
     std::shared_ptr<FakeSystemPermissions> permissions = std::make_shared<FakeSystemPermissions>();
     std::shared_ptr<platform::InMemoryUserDefaults> defaults = std::make_shared<platform::InMemoryUserDefaults>();
-    platform::PulseAudioEngine* engine = nullptr;
-    std::atomic<bool> interrupted{false};
     std::optional<async::TaskHandle<void>> reader;
     std::vector<speech::AudioBuffer> received;
     bool ended = false;
@@ -249,6 +279,45 @@ TEST_F(PulseCaptureTest, StopBeforeStartFailsTheStartAndOpensNoStream)
     EXPECT_EQ(sourceOutputs(), "");
 }
 
+TEST_F(PulseCaptureTest, AServerThatNeverMakesTheStreamReadyHoldsTheStartOnlyUntilStopOrTheTimeLimit)
+{
+    struct Case {
+        std::string name;
+        std::function<void(speech::MicrophoneCapture&)> then;
+        std::error_code expected;
+    };
+    const Case cases[] = {
+        {"the shortcut is released", [](auto& capture) { capture.stop(); }, async::cancellationErrorCode()},
+        {"the shortcut stays held",
+         [this](auto&) { executor.advance(speech::MicrophoneCapture::engineStartTimeLimit); },
+         speech::MicrophoneCaptureError::startTimedOut},
+    };
+    for (const auto& c : cases) {
+        const auto capture = std::make_shared<speech::MicrophoneCapture>(
+            speech::MicrophoneCapture::Collaborators{
+                std::make_unique<StallingServerEngine>(std::make_unique<platform::PulseAudioEngine>(connection), daemon),
+                devices, permissions, defaults},
+            executor);
+        // The server is resumed however the case ends.
+        const std::unique_ptr<PulseDaemon, void (*)(PulseDaemon*)> resumed(&daemon, [](PulseDaemon* d) { d->resume(); });
+        auto started = async::spawn(executor, capture->start());
+        EXPECT_FALSE(executor.runUntil([&] { return started.isDone(); }, 300ms)) << c.name;
+
+        c.then(*capture);
+        ASSERT_TRUE(executor.runUntil([&] { return started.isDone(); }, serverLimit)) << c.name;
+        try {
+            (void)started.get();
+            ADD_FAILURE() << c.name << ": the capture started";
+        } catch (const std::system_error& e) {
+            EXPECT_EQ(e.code(), c.expected) << c.name;
+        }
+        capture->stop();
+        daemon.resume();
+        // The abandoned stream does not keep the microphone open once the server answers again.
+        EXPECT_TRUE(eventually([&] { return sourceOutputs().empty(); })) << c.name << ":\n" << sourceOutputs();
+    }
+}
+
 TEST_F(PulseCaptureTest, WithOnlyMonitorsThereIsNoMicrophone)
 {
     daemon.pactl({"unload-module", "module-pipe-source"});
@@ -263,20 +332,43 @@ TEST_F(PulseCaptureTest, WithOnlyMonitorsThereIsNoMicrophone)
     }
 }
 
-TEST_F(PulseCaptureTest, AServerThatGoesAwayEndsTheRecordingAfterTheFramesItSent)
+TEST_F(PulseCaptureTest, ARecordingCutOffByTheServerEndsAfterTheFramesItSentAndSaysSo)
 {
-    const auto capture = makeCapture();
-    startReading(*capture);
-    daemon.feed(numbered(block + 500));
-    ASSERT_TRUE(receiveFrames(block));
-    waitForTheServersData();
+    struct Case {
+        std::string name;
+        std::function<void(PulseDaemon&)> cut;
+    };
+    const Case cases[] = {
+        {"the server goes away", [](PulseDaemon& server) { server.stop(); }},
+        // Not carried over to the server's next default source, here the speakers' monitor.
+        {"the microphone is unplugged",
+         [](PulseDaemon& server) { server.pactl({"unload-module", "module-pipe-source"}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A server of its own, as the first case ends it.
+        PulseDaemon server;
+        connection = std::make_shared<platform::PulseConnection>(connectionTo(server.serverAddress()));
+        devices = std::make_shared<platform::PulseAudioDevices>(connection);
+        received.clear();
+        ended = false;
+        const auto capture = makeCapture();
+        startReading(*capture);
+        server.feed(numbered(block + 500));
+        ASSERT_TRUE(receiveFrames(block));
+        ASSERT_TRUE(server.waitUntilConsumed(serverLimit));
+        (void)devices->devices();
+        (void)devices->devices();
+        EXPECT_FALSE(capture->wasInterrupted());
 
-    daemon.stop();
-    ASSERT_TRUE(eventually([&] { return interrupted.load(); }));
-    ASSERT_TRUE(receiveFrames(block + 500));
-    EXPECT_THAT(blockLengths(), ElementsAre(block, 500));
-    capture->stop();
-    EXPECT_TRUE(executor.runUntil([&] { return ended; }, serverLimit));
+        c.cut(server);
+        // The stream ends by itself, after every frame the server sent.
+        ASSERT_TRUE(executor.runUntil([&] { return ended; }, serverLimit));
+        EXPECT_THAT(blockLengths(), ElementsAre(block, 500));
+        EXPECT_TRUE(capture->wasInterrupted());
+        capture->stop();
+        EXPECT_TRUE(capture->wasInterrupted()) << "a stop after the cut does not take it back";
+    }
 }
 
 } // namespace

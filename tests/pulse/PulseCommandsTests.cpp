@@ -161,5 +161,35 @@ TEST_F(PulseCommands, EnterReleasesTheDictationFromTheMicrophone)
     EXPECT_EQ(events.back(), nlohmann::json::parse(R"({"event":"done"})"));
 }
 
+TEST_F(PulseCommands, AServerThatGoesAwayMidDictationEndsItWithWhatWasHeardAndSaysSo)
+{
+    PulseDaemon daemon({"test-microphone", 48000, 1, "Test Microphone"});
+    const auto speech = platform::WavFile::read(sample("tenki.wav"));
+    std::thread cutting([&] {
+        // Once the dictation records: the whole sample, then the server goes away.
+        if (!eventually([&] { return !daemon.pactl({"list", "short", "source-outputs"}).empty(); })) return;
+        daemon.feed(speech.samples());
+        (void)daemon.waitUntilConsumed(serverLimit);
+        daemon.stop();
+    });
+    // Neither --seconds nor Enter: only the cut ends the recording.
+    const auto dictated =
+        orvane({"dictate", "--microphone", "--results", sample("tenki.json").string(), "--fast"}, daemon.serverAddress(),
+               {}, InputEnd::withProgram);
+    cutting.join();
+    EXPECT_EQ(dictated.exitCode, 1) << "the dictation ended in a message\n" << dictated.errors;
+    const auto events = jsonLines(dictated.output);
+    const auto find = [&](const std::string& json) {
+        return std::find(events.begin(), events.end(), nlohmann::json::parse(json));
+    };
+    const auto inserted = find(R"({"event":"insert","method":"clipboard-command-v","text":"今日は、いい天気ですね。"})");
+    const auto cutOff = find(
+        R"({"event":"overlay","mode":"failure","text":"The recording was cut off: the microphone stopped. What was heard has been inserted.","level":0.0})");
+    EXPECT_NE(inserted, events.end()) << dictated.output;
+    EXPECT_LT(inserted, cutOff) << dictated.output;
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), nlohmann::json::parse(R"({"event":"done"})"));
+}
+
 } // namespace
 } // namespace orvane::testing

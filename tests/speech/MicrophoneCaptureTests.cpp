@@ -192,17 +192,73 @@ TEST_F(MicrophoneCaptureTest, AStopBeforeOrDuringStartCancelsIt)
     EXPECT_FALSE(probe->isRunning);
     EXPECT_THAT(probe->calls, ::testing::Not(::testing::Contains("start")));
 
-    SetUp();
-    probe->startGate.emplace();
+    struct Case {
+        std::string name;
+        // What the engine does before the capture sees the stop.
+        std::function<void(MicrophoneCaptureTest&)> meanwhile;
+    };
+    const Case cases[] = {
+        // A sound server that took the stream and never makes it ready: only the stop ends it.
+        {"the engine never answers", [](auto&) {}},
+        {"the engine finishes starting as the stop comes", [](auto& t) { t.probe->finishStart(); }},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        probe->holdsStart = true;
+        const auto handle = start();
+        ASSERT_FALSE(handle.isDone()) << c.name;
+        c.meanwhile(*this);
+        capture->stop();
+        executor.runUntilIdle();
+        ASSERT_TRUE(handle.isDone()) << c.name;
+        EXPECT_EQ(errorOf(handle), async::cancellationErrorCode()) << c.name;
+        EXPECT_FALSE(probe->isRunning) << c.name;
+        EXPECT_FALSE(probe->hasTap()) << c.name;
+        EXPECT_EQ(probe->calls.back(), "stop") << c.name;
+    }
+}
+
+TEST_F(MicrophoneCaptureTest, GivesTheEngineAFewSecondsToStart)
+{
+    static_assert(MicrophoneCapture::engineStartTimeLimit >= std::chrono::seconds(2) &&
+                  MicrophoneCapture::engineStartTimeLimit <= std::chrono::seconds(10));
+    probe->holdsStart = true;
     const auto handle = start();
-    EXPECT_FALSE(handle.isDone());
-    capture->stop();
-    probe->startGate->open();
+    executor.advance(MicrophoneCapture::engineStartTimeLimit - 1ms);
+    probe->finishStart();
     executor.runUntilIdle();
-    EXPECT_EQ(errorOf(handle), async::cancellationErrorCode());
-    EXPECT_FALSE(probe->isRunning);
+    ASSERT_TRUE(handle.isDone());
+    EXPECT_FALSE(errorOf(handle)) << "an answer just in time starts the capture";
+    capture->stop();
+
+    SetUp();
+    probe->holdsStart = true;
+    std::vector<float> levels;
+    capture->setAudioLevelHandler([&](float level) { levels.push_back(level); });
+    const auto late = start();
+    executor.advance(MicrophoneCapture::engineStartTimeLimit - 1ms);
+    EXPECT_FALSE(late.isDone());
+    executor.advance(1ms);
+    ASSERT_TRUE(late.isDone());
+    EXPECT_EQ(errorOf(late), MicrophoneCaptureError::startTimedOut);
+    // The engine is stopped, which ends its start, and lets go of the tap.
+    EXPECT_FALSE(probe->isStartPending());
     EXPECT_FALSE(probe->hasTap());
-    EXPECT_EQ(probe->calls.back(), "stop");
+    EXPECT_FALSE(probe->isRunning);
+    capture->stop();
+    EXPECT_TRUE(levels.empty());
+}
+
+TEST_F(MicrophoneCaptureTest, ACancelledStartStopsTheStartingEngine)
+{
+    probe->holdsStart = true;
+    auto handle = start();
+    handle.cancel();
+    executor.runUntilIdle();
+    ASSERT_TRUE(handle.isDone());
+    EXPECT_EQ(errorOf(handle), async::cancellationErrorCode());
+    EXPECT_FALSE(probe->isStartPending());
+    EXPECT_FALSE(probe->hasTap());
 }
 
 TEST_F(MicrophoneCaptureTest, StoppingTwiceIsHarmlessAndALaterStartFails)

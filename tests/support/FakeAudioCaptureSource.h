@@ -61,6 +61,14 @@ public:
 
     // Lets a held `start` finish.
     void beginCapturing() { startGate_.open(); }
+    // Ends capturing as an unplugged microphone does: the stream ends, `stop` has not come.
+    void interrupt()
+    {
+        note("capture: interrupted");
+        isInterrupted_ = true;
+        channel_.close();
+    }
+    [[nodiscard]] bool wasInterrupted() const override { return isInterrupted_; }
     // Puts `buffer` into the stream; ignored after `stop`, as a stopped device delivers nothing.
     void deliver(const speech::AudioBuffer& buffer) { channel_.send(buffer); }
     // Calls the installed level handler, as the audio thread would.
@@ -89,6 +97,7 @@ private:
     int stopCount_ = 0;
     int levelHandlerInstallCount_ = 0;
     bool isStopped_ = false;
+    bool isInterrupted_ = false;
     bool hasBegun_ = false;
 };
 

@@ -253,9 +253,21 @@ bool PulseDaemon::waitUntilConsumed(std::chrono::milliseconds limit, const std::
     }
 }
 
+void PulseDaemon::pause()
+{
+    if (pid_ >= 0) ::kill(pid_, SIGSTOP);
+}
+
+void PulseDaemon::resume()
+{
+    if (pid_ >= 0) ::kill(pid_, SIGCONT);
+}
+
 void PulseDaemon::stop()
 {
     if (pid_ < 0) return;
+    // A paused daemon would end only once resumed.
+    resume();
     ::kill(pid_, SIGTERM);
     if (!waitFor(pid_, 10s)) {
         ::kill(pid_, SIGKILL);

@@ -61,6 +61,11 @@ public:
     // not within `limit`.
     bool waitUntilConsumed(std::chrono::milliseconds limit, const std::string& source = {});
 
+    // Freezes the daemon (SIGSTOP): a server that keeps its clients connected and answers
+    // nothing. `resume` (SIGCONT) lets it go on; stopping or destroying the daemon resumes it.
+    void pause();
+    void resume();
+
     // Ends the daemon (SIGTERM) and waits for it: a server that goes away.
     void stop();
 

@@ -109,11 +109,17 @@ std::string orvaneExecutable()
 RunOutcome runOrvane(const std::vector<std::string>& arguments, const std::string& input,
                      const EnvironmentVariables& environment, InputEnd inputEnd)
 {
+    std::vector<std::string> command{orvaneExecutable()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return runCommand(command, input, environment, inputEnd);
+}
+
+RunOutcome runCommand(const std::vector<std::string>& command, const std::string& input,
+                      const EnvironmentVariables& environment, InputEnd inputEnd)
+{
     Pipe in = makePipe();
     Pipe out = makePipe();
     Pipe err = makePipe();
-    std::vector<std::string> command{orvaneExecutable()};
-    command.insert(command.end(), arguments.begin(), arguments.end());
     ChildProcess process(command,
                          {{STDIN_FILENO, in.read.get()}, {STDOUT_FILENO, out.write.get()}, {STDERR_FILENO, err.write.get()}},
                          environment);

@@ -28,4 +28,9 @@ enum class InputEnd { afterText, withProgram };
 RunOutcome runOrvane(const std::vector<std::string>& arguments, const std::string& input = {},
                      const EnvironmentVariables& environment = {}, InputEnd inputEnd = InputEnd::afterText);
 
+// The same for a whole command line, the program first: the program run through another one (a
+// shell that redirects its input, another user's account).
+RunOutcome runCommand(const std::vector<std::string>& command, const std::string& input = {},
+                      const EnvironmentVariables& environment = {}, InputEnd inputEnd = InputEnd::afterText);
+
 } // namespace orvane::testing

@@ -57,7 +57,7 @@ struct PulseAudioEngine::Recording {
             // The audio thread has no one to tell; the block is lost, the next one may not be.
         }
     };
-    std::function<void()> interruptionHandler;
+    InterruptionHandler interruptionHandler;
 
     pa_stream* stream = nullptr;
     // Settled when the stream is ready, fails, or is stopped first.
@@ -117,12 +117,39 @@ struct PulseAudioEngine::Recording {
     void closeStream()
     {
         if (!stream) return;
-        pa_stream_set_state_callback(stream, nullptr, nullptr);
         pa_stream_set_read_callback(stream, nullptr, nullptr);
         const pa_stream_state_t state = pa_stream_get_state(stream);
-        if (state == PA_STREAM_READY || state == PA_STREAM_CREATING) pa_stream_disconnect(stream);
+        if (state == PA_STREAM_CREATING) {
+            // The server has not answered yet (a slow or frozen server). Once it does, the
+            // recording it opened would stay open as long as the connection: the stream closes
+            // itself then, holding its own reference until it has.
+            pa_stream_set_state_callback(
+                stream, [](pa_stream* abandoned, void*) { closeAbandonedStream(abandoned); }, nullptr);
+            stream = nullptr;
+            return;
+        }
+        pa_stream_set_state_callback(stream, nullptr, nullptr);
+        if (state == PA_STREAM_READY) pa_stream_disconnect(stream);
         pa_stream_unref(stream);
         stream = nullptr;
+    }
+
+    // On the connection's thread, as the state of a stream given up while it was being made
+    // changes: ready, it is disconnected; terminated (or failed), it is let go.
+    static void closeAbandonedStream(pa_stream* abandoned)
+    {
+        switch (pa_stream_get_state(abandoned)) {
+        case PA_STREAM_READY:
+            pa_stream_disconnect(abandoned);
+            break;
+        case PA_STREAM_FAILED:
+        case PA_STREAM_TERMINATED:
+            pa_stream_set_state_callback(abandoned, nullptr, nullptr);
+            pa_stream_unref(abandoned);
+            break;
+        default:
+            break;
+        }
     }
 
     async::Promise<void> openStream()
@@ -164,7 +191,10 @@ struct PulseAudioEngine::Recording {
         stream = opened;
         starting.emplace();
         const async::Promise<void> started = *starting;
-        if (pa_stream_connect_record(opened, source->name.c_str(), &buffering, PA_STREAM_ADJUST_LATENCY) < 0) {
+        // Never moved: when the source goes, the server would carry the recording over to its
+        // next default source, which may be another microphone or the monitor of the speakers.
+        const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
+        if (pa_stream_connect_record(opened, source->name.c_str(), &buffering, flags) < 0) {
             const int error = pa_context_errno(context);
             starting.reset();
             closeStream();
@@ -183,12 +213,6 @@ PulseAudioEngine::PulseAudioEngine(std::shared_ptr<PulseConnection> connection)
 PulseAudioEngine::~PulseAudioEngine()
 {
     stop();
-}
-
-void PulseAudioEngine::setInterruptionHandler(std::function<void()> handler)
-{
-    const auto lock = recording_->connection->lock();
-    recording_->interruptionHandler = std::move(handler);
 }
 
 bool PulseAudioEngine::setInputDevice(std::uint32_t objectID)
@@ -255,6 +279,12 @@ void PulseAudioEngine::stop()
             starting->reject(std::current_exception());
         }
     }
+}
+
+void PulseAudioEngine::setInterruptionHandler(InterruptionHandler handler)
+{
+    const auto lock = recording_->connection->lock();
+    recording_->interruptionHandler = std::move(handler);
 }
 
 } // namespace orvane::platform

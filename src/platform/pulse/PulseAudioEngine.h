@@ -15,15 +15,18 @@ namespace orvane::platform {
 // lists it; monitors cannot be chosen), otherwise the server's default source, or nothing when
 // that is a monitor. `inputFormat` reads the source's own rate and channel count and gives them
 // as interleaved 32-bit floats; `start` opens a record stream in exactly that format on that
-// very source, so the server only converts the sample type.
+// very source, so the server only converts the sample type, and the stream stays on it: the
+// server may not move it to another source.
 //
 // The tap runs on the connection's thread, the audio thread. The server hands the audio over
 // in fragments of its own size, with holes where it lost some; the engine joins the fragments,
 // fills the holes with silence of their length and cuts the tap's blocks, in capture order.
 // Removing the tap and stopping first hand the frames already received to the tap, as a
 // shorter block, on the audio thread; then the tap is not called again. When the stream ends
-// without `stop` (the server went away, or the source is gone with nowhere to move the
-// stream), the engine hands over the frames it has and calls the interruption handler.
+// without `stop` (the server went away, or the source is gone), the engine hands over the
+// frames it has and calls the interruption handler. A stream
+// given up before the server made it ready is closed as soon as the server answers, so that the
+// source is not kept open for a recording nobody reads.
 //
 // `stop` and `removeTap` may be called from any thread but the connection's own; the other
 // members from the caller's threads, one at a time, as the port says.
@@ -40,10 +43,6 @@ public:
     PulseAudioEngine(const PulseAudioEngine&) = delete;
     PulseAudioEngine& operator=(const PulseAudioEngine&) = delete;
 
-    // Called on the audio thread after the last block when the stream ends without `stop`. It
-    // must not call back into the engine. Set before `start`.
-    void setInterruptionHandler(std::function<void()> handler);
-
     // False for an index that is no source (any more), or a monitor.
     bool setInputDevice(std::uint32_t objectID) override;
     // Rate 0 and no channels when there is no source to record, or the server does not answer.
@@ -57,6 +56,7 @@ public:
     // came first.
     async::Task<void> start() override;
     void stop() override;
+    void setInterruptionHandler(InterruptionHandler handler) override;
 
 private:
     struct Recording;

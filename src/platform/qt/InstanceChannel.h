@@ -27,7 +27,8 @@ enum class InstanceRequest {
 // id before it reads a request. A request is one short line ("reopen", "quit") answered with
 // "ok" once the handler has run.
 //
-// GUI thread only, after the QCoreApplication exists; the handler runs on the GUI thread.
+// GUI thread only, after the QCoreApplication exists (but `defaultFolder`, which may come
+// before it); the handler runs on the GUI thread.
 class InstanceChannel {
 public:
     using Handler = std::function<void(InstanceRequest)>;

@@ -41,6 +41,8 @@ public:
     void removeTap() override;
     async::Task<void> start() override;
     void stop() override;
+    // A file is never cut off: its end is the end-of-file handler's to report.
+    void setInterruptionHandler(InterruptionHandler) override {}
 
 private:
     void deliver(const std::stop_token& stop);
