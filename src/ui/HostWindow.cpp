@@ -7,13 +7,31 @@
 #include <QGuiApplication>
 #include <QLayout>
 #include <QScreen>
+#include <QMargins>
+#include <QRect>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
 
 namespace orvane::ui {
+
+namespace {
+
+// The window manager's frame around the content before the window has been shown (then Qt
+// knows the real one): a title bar and thin borders, as most window managers draw them.
+const QMargins assumedFrameMargins(4, 32, 4, 4);
+
+// The area the window may take: the available area (without panels) of the screen it opens on.
+QRect availableArea()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+} // namespace
 
 class HostWindow::Frame final : public QWidget {
 public:
@@ -80,17 +98,35 @@ HostWindow::HostWindow(const platform::WindowDescription& description, std::uniq
     fit();
 }
 
+QMargins HostWindow::frameMargins() const
+{
+    const QWindow* window = frame_->windowHandle();
+    const QMargins known = window ? window->frameMargins() : QMargins();
+    return known.isNull() ? assumedFrameMargins : known;
+}
+
 void HostWindow::fit()
 {
     const QLayout* layout = frame_->layout();
     int height = contentHeight_;
+    int width = contentWidth_;
+    // Never larger than the screen can show with the frame around it, so that the title bar and
+    // the bottom rows stay within reach; the views scroll what does not fit.
+    if (const QRect area = availableArea(); !area.isEmpty()) {
+        const QMargins margins = frameMargins();
+        width = std::min(width, area.width() - margins.left() - margins.right());
+    }
     if (layout) {
-        const int needed = layout->hasHeightForWidth() ? layout->totalHeightForWidth(contentWidth_)
+        const int needed = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
                                                        : layout->totalMinimumSize().height();
         height = std::max(height, needed);
     }
-    if (frame_->minimumSize() != QSize(contentWidth_, height) || frame_->maximumSize() != QSize(contentWidth_, height))
-        frame_->setFixedSize(contentWidth_, height);
+    if (const QRect area = availableArea(); !area.isEmpty()) {
+        const QMargins margins = frameMargins();
+        height = std::min(height, area.height() - margins.top() - margins.bottom());
+    }
+    if (frame_->minimumSize() != QSize(width, height) || frame_->maximumSize() != QSize(width, height))
+        frame_->setFixedSize(width, height);
 }
 
 HostWindow::~HostWindow()
@@ -111,10 +147,14 @@ void HostWindow::show()
 {
     if (!hasBeenShown_) {
         hasBeenShown_ = true;
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            // The content is centred; the window manager puts its frame around it.
+        if (const QRect area = availableArea(); !area.isEmpty()) {
+            // The content is centred; the window manager puts its frame around it, whose title
+            // bar must stay on the screen.
             QRect content(QPoint(), frame_->size());
-            content.moveCenter(screen->availableGeometry().center());
+            content.moveCenter(area.center());
+            const QMargins margins = frameMargins();
+            content.moveTop(std::max(content.top(), area.top() + margins.top()));
+            content.moveLeft(std::max(content.left(), area.left() + margins.left()));
             frame_->setGeometry(content);
         }
     }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+class QMargins;
 class QWidget;
 
 namespace orvane::ui {
@@ -12,8 +13,10 @@ namespace orvane::ui {
 // A top-level window of the desktop that hosts one view, as the application model keeps its
 // windows: made once, hidden when closed and shown again later. The content has the described
 // size and cannot be resized by the user; a view that needs more height than that (a long
-// message in a larger font) makes the window taller rather than being cut off. The window opens
-// centred on the primary screen. A window that is not closable has no close button and ignores
+// message in a larger font) makes the window taller rather than being cut off. No window is
+// larger than the available area of its screen with the window manager's frame around it (the
+// views scroll what does not fit). The window opens centred on the primary screen, its title bar
+// on the screen. A window that is not closable has no close button and ignores
 // the window manager's close requests.
 //
 // The key-window state follows Qt's window activation; observers hear of every change, of a
@@ -49,8 +52,11 @@ private:
     // Qt's activation changed, or the window went away: tells the observers what changed.
     void activationChanged(bool isActive);
     void willClose();
-    // Sizes the window to the described content size, or taller when the view needs it.
+    // Sizes the window to the described content size, or taller when the view needs it, within
+    // the screen's available area.
     void fit();
+    // The window manager's frame: as Qt knows it once shown, else as most window managers draw it.
+    [[nodiscard]] QMargins frameMargins() const;
 
     std::unique_ptr<Frame> frame_;
     QWidget* view_;
