@@ -127,6 +127,19 @@ void HostWindow::fit()
     }
     if (frame_->minimumSize() != QSize(width, height) || frame_->maximumSize() != QSize(width, height))
         frame_->setFixedSize(width, height);
+    // The real frame, known once shown, may be taller than the one assumed when it was placed.
+    if (frame_->isVisible()) frame_->setGeometry(placedWithin(availableArea(), frame_->geometry()));
+}
+
+QRect HostWindow::placedWithin(const QRect& area, QRect content) const
+{
+    if (area.isEmpty()) return content;
+    const QMargins margins = frameMargins();
+    content.moveBottom(std::min(content.bottom(), area.bottom() - margins.bottom()));
+    content.moveRight(std::min(content.right(), area.right() - margins.right()));
+    content.moveTop(std::max(content.top(), area.top() + margins.top()));
+    content.moveLeft(std::max(content.left(), area.left() + margins.left()));
+    return content;
 }
 
 HostWindow::~HostWindow()
@@ -148,14 +161,11 @@ void HostWindow::show()
     if (!hasBeenShown_) {
         hasBeenShown_ = true;
         if (const QRect area = availableArea(); !area.isEmpty()) {
-            // The content is centred; the window manager puts its frame around it, whose title
-            // bar must stay on the screen.
+            // The content is centred; the window manager puts its frame around it, which must
+            // stay on the screen, title bar first.
             QRect content(QPoint(), frame_->size());
             content.moveCenter(area.center());
-            const QMargins margins = frameMargins();
-            content.moveTop(std::max(content.top(), area.top() + margins.top()));
-            content.moveLeft(std::max(content.left(), area.left() + margins.left()));
-            frame_->setGeometry(content);
+            frame_->setGeometry(placedWithin(area, content));
         }
     }
     frame_->showNormal();

@@ -6,6 +6,7 @@
 #include <vector>
 
 class QMargins;
+class QRect;
 class QWidget;
 
 namespace orvane::ui {
@@ -57,6 +58,8 @@ private:
     void fit();
     // The window manager's frame: as Qt knows it once shown, else as most window managers draw it.
     [[nodiscard]] QMargins frameMargins() const;
+    // `content` moved so that it lies in `area` with its frame, the title bar first.
+    [[nodiscard]] QRect placedWithin(const QRect& area, QRect content) const;
 
     std::unique_ptr<Frame> frame_;
     QWidget* view_;

@@ -1,5 +1,5 @@
 #include "support/ChildProcess.h"
-#include "support/desktop/DesktopTest.h"
+#include "support/desktop/DesktopApplicationTest.h"
 #include "support/RunOrvane.h"
 
 #include <X11/Xlib.h>
@@ -28,71 +28,9 @@ struct Frame {
     int height = 0;
 };
 
-// The whole desktop application (`orvane` without arguments) as a user meets it: on the test's X
-// server with a window manager, with a home of its own, its microphone and recogniser replaying
-// the sample recording.
-class DesktopApplication : public testing::DesktopTest {
+// The desktop application with a look at its recording overlay.
+class DesktopApplication : public testing::DesktopApplicationTest {
 protected:
-    DesktopApplication()
-    {
-        std::filesystem::create_directories(runtime);
-        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-        waitForWindowManager();
-    }
-
-    ~DesktopApplication() override
-    {
-        // Ended in order where a test has not ended it itself.
-        if (application) {
-            (void)orvane({"quit"});
-            application->wait(10s);
-        }
-    }
-
-    // The application's settings before it starts.
-    void writeSettings(const std::string& entries)
-    {
-        const auto settings = home / ".config" / "app.orvane.Orvane";
-        std::filesystem::create_directories(settings);
-        std::ofstream(settings / "defaults.plist") << R"(<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
-<plist version="1.0"><dict>)" << entries
-                                                 << "</dict></plist>\n";
-    }
-
-    [[nodiscard]] testing::EnvironmentVariables environment() const
-    {
-        const std::filesystem::path samples = std::filesystem::path(std::getenv("ORVANE_SOURCE_DIR")) / "resources" / "samples";
-        return {{"LANG", "C.UTF-8"},
-                {"LC_ALL", ""},
-                {"LC_MESSAGES", ""},
-                {"HOME", home.string()},
-                {"XDG_CONFIG_HOME", (home / ".config").string()},
-                {"XDG_DATA_HOME", (home / ".local" / "share").string()},
-                {"XDG_RUNTIME_DIR", runtime.string()},
-                {"XDG_CURRENT_DESKTOP", ""},
-                {"ORVANE_REPLAY_AUDIO", (samples / "tenki.wav").string()},
-                {"ORVANE_REPLAY_RESULTS", (samples / "tenki.json").string()}};
-    }
-
-    void start()
-    {
-        application = std::make_unique<testing::ChildProcess>(std::vector{testing::orvaneExecutable()},
-                                                               std::vector<std::pair<int, int>>{}, environment());
-    }
-
-    // Runs `orvane arguments` to its end; its exit code.
-    [[nodiscard]] int orvane(const std::vector<std::string>& arguments) const
-    {
-        return testing::runOrvane(arguments, {}, environment()).exitCode;
-    }
-
-    // A window named `title` is on the screen.
-    [[nodiscard]] static bool windowShown(const std::string& title)
-    {
-        return testing::run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}) == 0;
-    }
-
     // The frame of the recording overlay while it is on the screen: the application's one
     // mapped window that the window manager does not manage.
     [[nodiscard]] std::optional<Frame> overlay()
@@ -118,31 +56,6 @@ protected:
         if (children) XFree(children);
         return found;
     }
-
-    std::filesystem::path home = folder / "home";
-    std::filesystem::path runtime = folder / "runtime";
-    std::unique_ptr<testing::ChildProcess> application;
-
-private:
-    void waitForWindowManager()
-    {
-        windowManager_ = std::make_unique<testing::ChildProcess>(std::vector<std::string>{"openbox", "--sm-disable"});
-        const Atom check = XInternAtom(display.handle(), "_NET_SUPPORTING_WM_CHECK", False);
-        if (!waitUntil([&] {
-                Atom type = None;
-                int format = 0;
-                unsigned long items = 0;
-                unsigned long remaining = 0;
-                unsigned char* data = nullptr;
-                XGetWindowProperty(display.handle(), display.rootWindow(), check, 0, 1, False, AnyPropertyType, &type,
-                                   &format, &items, &remaining, &data);
-                if (data) XFree(data);
-                return items == 1;
-            }))
-            throw std::runtime_error("the window manager did not start");
-    }
-
-    std::unique_ptr<testing::ChildProcess> windowManager_;
 };
 
 TEST_F(DesktopApplication, TheFirstLaunchShowsTheOnboardingAndALaterStartReachesTheRunningOne)

@@ -42,9 +42,11 @@ void XvfbEnvironment::SetUp()
 {
     std::array<int, 2> pipe{};
     if (::pipe(pipe.data()) != 0) throw std::runtime_error("pipe");
+    // A binary that needs another screen names it before its tests start.
+    const char* screen = std::getenv("ORVANE_TEST_SCREEN");
     server_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(displayNumberDescriptor), "-nolisten", "tcp",
-                                 "-screen", "0", "1280x800x24"},
+                                 "-screen", "0", screen ? screen : "1280x800x24"},
         std::vector<std::pair<int, int>>{{displayNumberDescriptor, pipe[1]}});
     ::close(pipe[1]);
     displayName = ":" + readDisplayNumber(pipe[0]);
