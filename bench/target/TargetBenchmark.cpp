@@ -103,12 +103,17 @@ public:
     {
         if (!display_) throw std::runtime_error("no X connection");
         const Atom pid = XInternAtom(display_, "_NET_WM_PID", False);
+        // Named as toolkits name their main windows.
+        const Atom windowType = XInternAtom(display_, "_NET_WM_WINDOW_TYPE", False);
+        const Atom normal = XInternAtom(display_, "_NET_WM_WINDOW_TYPE_NORMAL", False);
         for (int index = 0; index < windowCount; ++index) {
             const Window window =
                 XCreateSimpleWindow(display_, DefaultRootWindow(display_), 20 * index, 20 * index, 300, 200, 0, 0, 0);
             const long owner = firstOwner + index;
             XChangeProperty(display_, window, pid, XA_CARDINAL, 32, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(&owner), 1);
+            XChangeProperty(display_, window, windowType, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&normal), 1);
             XMapWindow(display_, window);
             frontWindow_ = window;
         }
