@@ -70,7 +70,7 @@ AppModel::AppModel(PrivateTag, AppPlatform platform) : platform_(checked(std::mo
     fillerRemovalSettings_ = std::make_unique<filler::FillerRemovalSettingsStore>(
         platform_.defaults, std::make_shared<filler::FoundationModelContextualFillerJudge>(platform_.languageModel));
     inputHistory_ = std::make_shared<history::InputHistoryStore>(platform_.historyDirectory, *platform_.fileManager,
-                                                                 *platform_.wallClock);
+                                                                 *platform_.wallClock, platform_.background);
     microphoneStore_ =
         speech::InputAudioDeviceStore::create(platform_.audioDevices, platform_.defaults, platform_.mainExecutor);
     directTyping_ = std::make_shared<DirectTypingInsertionState>();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "async/Executor.h"
 #include "async/Published.h"
 #include "history/InputHistoryEntry.h"
 #include "pipeline/InputHistoryRecording.h"
@@ -9,6 +10,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -19,9 +21,16 @@ namespace orvane::history {
 // they survive relaunches.
 //
 // The file is read once, at construction; afterwards the list in memory is authoritative and the
-// file is rewritten in full after every `record`. Nothing is ever reported: a file that cannot
-// be read or decoded gives an empty history and is left alone until the next `record` replaces
-// it; a failed write keeps the previous file and the new entry in memory.
+// file follows it: every change updates the list at once and leaves the file to one writer on the
+// background executor, so that no dictation waits for the disk. The writer writes the newest list
+// only (changes that come while it writes are written together, once) and removes the file when
+// the list is empty, so a write that was still queued cannot bring cleared entries back.
+// Destroying the store writes what is still queued, on the destroying thread, so that an entry
+// recorded just before the program quits is kept.
+//
+// Nothing is ever reported: a file that cannot be read or decoded gives an empty history and is
+// left alone until the next `record` replaces it; a failed write keeps the previous file and the
+// new entry in memory (the next change writes the whole list again).
 //
 // Transcripts are private: a folder the store creates is readable by the user only, and so is
 // the file (see FileManager).
@@ -39,9 +48,13 @@ public:
     static constexpr std::size_t maximumFileSize = 8 * 1024 * 1024;
 
     // `directory` is the folder of the history file (the application's data folder in the
-    // program, see applicationDataDirectory() on Linux). Loads the file; never fails.
+    // program, see applicationDataDirectory() on Linux); `background` runs the writes. Loads the
+    // file, on the calling thread; never fails. The file manager must outlive the store.
     InputHistoryStore(std::filesystem::path directory, platform::FileManager& fileManager,
-                      const platform::WallClock& clock);
+                      const platform::WallClock& clock, async::Executor& background);
+    ~InputHistoryStore() override;
+    InputHistoryStore(const InputHistoryStore&) = delete;
+    InputHistoryStore& operator=(const InputHistoryStore&) = delete;
 
     [[nodiscard]] const Entries& entries() const noexcept { return entries_.get(); }
     // Calls `observer` with the new list after every change.
@@ -51,20 +64,24 @@ public:
     [[nodiscard]] std::filesystem::path filePath() const { return directory_ / historyFileName; }
 
     // Puts a new entry for `text` in front (the oldest falls off beyond `maximumEntries`) and
-    // rewrites the file. An empty text changes nothing; text of white space alone is recorded.
+    // has the file rewritten. An empty text changes nothing; text of white space alone is
+    // recorded.
     void record(const std::string& text) override;
 
-    // Empties the list and deletes the file.
+    // Empties the list and has the file deleted.
     void clear();
 
 private:
+    class Writer;
+
     void load();
-    void save() noexcept;
+    void change(Entries entries);
 
     std::filesystem::path directory_;
     platform::FileManager& fileManager_;
     const platform::WallClock& clock_;
     async::Published<Entries> entries_;
+    std::shared_ptr<Writer> writer_;
 };
 
 } // namespace orvane::history

@@ -47,13 +47,16 @@ async::Task<void> ClipboardTextInsertion::insert(std::string text)
 }
 
 ClipboardTextInsertion::PasteboardSnapshot ClipboardTextInsertion::snapshotPasteboard(
-    const platform::Pasteboard& pasteboard)
+    const platform::Pasteboard& pasteboard, const async::Executor& clock)
 {
+    const async::TimePoint deadline = clock.now() + snapshotTimeBudget;
+    const auto inTime = [&clock, deadline] { return clock.now() < deadline; };
     PasteboardSnapshot snapshot;
     const std::size_t count = pasteboard.itemCount();
-    for (std::size_t index = 0; index < count; ++index) {
+    for (std::size_t index = 0; index < count && inTime(); ++index) {
         platform::Pasteboard::Item item;
         for (const std::string& type : pasteboard.types(index)) {
+            if (!inTime()) break;
             if (auto data = pasteboard.data(index, type)) item.insert_or_assign(type, std::move(*data));
         }
         if (!item.empty()) snapshot.push_back(std::move(item));
@@ -79,7 +82,7 @@ async::Task<void> ClipboardTextInsertion::insertInBackground(std::string text,
     // executor it is given and resumes here). Saving and writing happen in one job, so nothing
     // else runs between the snapshot and the change count that the restore compares against.
     auto saveAndWrite = [this, &text] {
-        WrittenPasteboard written{snapshotPasteboard(pasteboard_), 0};
+        WrittenPasteboard written{snapshotPasteboard(pasteboard_, mainExecutor_), 0};
         pasteboard_.clearContents();
         pasteboard_.setString(text);
         written.changeCount = pasteboard_.changeCount();

@@ -19,8 +19,9 @@ namespace orvane::insertion {
 // Batch timing's insertion: puts the whole text on the general pasteboard, presses the paste
 // shortcut (Command-V, which the X11 adapter posts as Control-V, or as the paste key of the
 // focused window's class: see PasteKeyRules.h) and, half a second after the keystroke has been
-// delivered, puts the user's previous pasteboard contents back, unless something else changed
-// the pasteboard meanwhile. Both key events carry `platform::ownEventMarker`.
+// delivered, puts the user's previous pasteboard contents back (what of them could be read
+// within `snapshotTimeBudget`), unless something else changed the pasteboard meanwhile. Both key
+// events carry `platform::ownEventMarker`.
 //
 // The keystroke may be held back (X11 typing waits while the user holds a modifier, such as the
 // dictation shortcut pressed again); restoring before it arrives would paste the old contents.
@@ -50,6 +51,11 @@ public:
     static constexpr std::chrono::milliseconds restoreDelay{500};
     // How long the keystroke may be held back before the insertion gives up on it.
     static constexpr std::chrono::seconds pasteDeliveryLimit{3};
+    // How long saving the user's pasteboard may take. It is read on the main thread, and the
+    // application that owns it may be slow to deliver each type: the types not read by then are
+    // left out of the snapshot (and so not put back), rather than keeping the main thread
+    // waiting.
+    static constexpr std::chrono::milliseconds snapshotTimeBudget{300};
 
     // The paste keys in effect, read at every insertion; called on the main thread.
     using PasteKeyRules = std::function<std::vector<platform::PasteKeyRule>()>;
@@ -66,8 +72,11 @@ public:
     // target's selection.
     async::Task<void> insert(std::string text) override;
 
-    // On the pasteboard's executor.
-    [[nodiscard]] static PasteboardSnapshot snapshotPasteboard(const platform::Pasteboard& pasteboard);
+    // Reads the items and types in order until `snapshotTimeBudget` has passed on `clock`; a read
+    // under way then ends as the pasteboard ends it, and nothing more is read. On the
+    // pasteboard's executor.
+    [[nodiscard]] static PasteboardSnapshot snapshotPasteboard(const platform::Pasteboard& pasteboard,
+                                                               const async::Executor& clock);
     // Clears the pasteboard and writes the snapshot's items back, in order; an empty snapshot
     // leaves the pasteboard empty. On the pasteboard's executor.
     static void restorePasteboard(platform::Pasteboard& pasteboard, const PasteboardSnapshot& snapshot);

@@ -17,8 +17,8 @@ struct FrontmostInsertionTarget {
     std::int64_t windowNumber = 0;
 
     // The target now: the frontmost application unless it is this program, with the first window
-    // of the on-screen list (front to back) that lies on the normal layer and belongs to it.
-    // nullopt when no application is in front, this program is, the window server gives no list,
+    // of the on-screen list (front to back) that lies on the normal layer and belongs to it (the
+    // list is read up to that window only). nullopt when no application is in front, this program is, the window server gives no list,
     // or the application has no such window. Main thread.
     [[nodiscard]] static std::optional<FrontmostInsertionTarget> current(const platform::Workspace& workspace,
                                                                         const platform::WindowList& windowList);

@@ -3,6 +3,7 @@
 #include "platform/RunningApplication.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -32,6 +33,14 @@ public:
     // The windows currently on screen, frontmost first, without desktop elements (the desktop
     // background and its icons); nullopt when the window server gives no list.
     [[nodiscard]] virtual std::optional<std::vector<WindowListEntry>> onScreenWindows() const = 0;
+
+    // The first window of `onScreenWindows`, front to back, for which `matches` holds; nullopt
+    // when none does or the window server gives no list. Describes only the windows up to that
+    // one, which saves asking the server about the others (each costs it a few round trips on
+    // X11) when the window sought is near the front, as the focused window is. `matches` is
+    // called on the calling thread and must not call back into the list.
+    [[nodiscard]] virtual std::optional<WindowListEntry> firstOnScreenWindow(
+        const std::function<bool(const WindowListEntry&)>& matches) const = 0;
 
 protected:
     WindowList() = default;

@@ -1,4 +1,5 @@
 #include "desktop/DesktopPeers.h"
+#include "insertion/ClipboardTextInsertion.h"
 #include "platform/qt/QtPasteboard.h"
 #include "support/desktop/DesktopTest.h"
 
@@ -7,6 +8,9 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
 
 namespace orvane::platform {
 namespace {
@@ -18,12 +22,14 @@ Pasteboard::Data bytes(std::string_view text)
 
 class QtPasteboardTest : public testing::DesktopTest {
 protected:
-    // Another program's copy with a plain and an HTML text, owned until someone else copies.
-    void copyTwoFormats(const std::string& plain, const std::string& html)
+    // Another program's copy with a plain and an HTML text, owned until someone else copies; it
+    // takes `perRead` over every delivery of one of them.
+    void copyTwoFormats(const std::string& plain, const std::string& html,
+                        std::chrono::milliseconds perRead = std::chrono::milliseconds(0))
     {
         const auto ready = folder.path() / "owner-ready";
-        owner_ = std::make_unique<testing::ChildProcess>(
-            std::vector<std::string>{ORVANE_TEST_CLIPBOARD_OWNER, plain, html, ready.string()});
+        owner_ = std::make_unique<testing::ChildProcess>(std::vector<std::string>{
+            ORVANE_TEST_CLIPBOARD_OWNER, plain, html, ready.string(), std::to_string(perRead.count())});
         ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(ready); }));
     }
 
@@ -45,6 +51,27 @@ TEST_F(QtPasteboardTest, ReadsEveryFormatOfAnotherProgramsCopyAndNoBookkeepingTa
     EXPECT_EQ(pasteboard.data(0, "TARGETS"), std::nullopt);
     EXPECT_EQ(pasteboard.data(0, "image/png"), std::nullopt);
     EXPECT_EQ(pasteboard.types(1), std::vector<std::string>{});
+}
+
+TEST_F(QtPasteboardTest, TheSnapshotOfAnOwnerSlowToDeliverEndsWhenItsBudgetIsSpent)
+{
+    // Longer than the snapshot's budget, shorter than the wait that makes the owner unreadable.
+    constexpr std::chrono::milliseconds perRead{400};
+    static_assert(perRead > insertion::ClipboardTextInsertion::snapshotTimeBudget &&
+                  perRead < QtPasteboard::ownerResponseLimit);
+    copyTwoFormats("plain", "<b>html</b>", perRead);
+    ASSERT_EQ(pasteboard.types(0).size(), 2U) << "the list of formats comes at once";
+
+    const auto started = std::chrono::steady_clock::now();
+    const auto snapshot = insertion::ClipboardTextInsertion::snapshotPasteboard(pasteboard, executor);
+    const auto took = std::chrono::steady_clock::now() - started;
+
+    ASSERT_EQ(snapshot.size(), 1U);
+    ASSERT_EQ(snapshot[0].size(), 1U) << "the second format is left out";
+    const auto& [type, data] = *snapshot[0].begin();
+    EXPECT_EQ(data, type == "text/html" ? bytes("<b>html</b>") : bytes("plain")) << type;
+    EXPECT_GE(took, perRead) << "the owner did not take its time";
+    EXPECT_LT(took, 2 * perRead) << "as long as reading both formats";
 }
 
 TEST_F(QtPasteboardTest, WritesAreOfferedToOtherProgramsWithEveryType)

@@ -17,6 +17,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace orvane::platform {
 namespace {
@@ -62,6 +64,15 @@ TEST_F(InsertionTarget, FollowsTheActiveWindowOfTheWindowManager)
     // Front to back: the active window first.
     EXPECT_EQ(windows->at(0), (WindowListEntry{0, first.pid(), static_cast<std::int64_t>(first.window())}));
     EXPECT_EQ(windows->at(1), (WindowListEntry{0, second.pid(), static_cast<std::int64_t>(second.window())}));
+    // The walk hands out the same windows in the same order, and stops at the first that matches.
+    std::vector<WindowListEntry> walked;
+    const auto ofSecond = windowList.firstOnScreenWindow([&](const WindowListEntry& window) {
+        walked.push_back(window);
+        return window.ownerProcessIdentifier == second.pid();
+    });
+    EXPECT_EQ(ofSecond, windows->at(1));
+    EXPECT_EQ(walked, std::vector<WindowListEntry>(windows->begin(), windows->begin() + 2));
+    EXPECT_EQ(windowList.firstOnScreenWindow([](const WindowListEntry&) { return false; }), std::nullopt);
 
     xdotool({"windowactivate", "--sync", std::to_string(second.window())});
     EXPECT_TRUE(waitUntil([&] { return current() == targetOf(second); }));
@@ -123,6 +134,8 @@ TEST_F(InsertionTarget, WithoutAWindowManagerTheFocusedTopLevelWindowIsTheTarget
     EXPECT_TRUE(waitUntil([&] { return current() == targetOf(field); }));
     EXPECT_EQ(windowList.onScreenWindows(),
               (std::vector<WindowListEntry>{{0, field.pid(), static_cast<std::int64_t>(field.window())}}));
+    EXPECT_EQ(windowList.firstOnScreenWindow([](const WindowListEntry&) { return true; }),
+              (WindowListEntry{0, field.pid(), static_cast<std::int64_t>(field.window())}));
 
     // Nothing focused: no target, and the command says so.
     XSetInputFocus(display.handle(), None, RevertToNone, CurrentTime);

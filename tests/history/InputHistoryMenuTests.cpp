@@ -1,3 +1,4 @@
+#include "async/ManualExecutor.h"
 #include "history/InputHistoryMenu.h"
 #include "platform/json/JsonStringTables.h"
 #include "platform/posix/PosixFileManager.h"
@@ -78,7 +79,8 @@ protected:
     orvane::testing::TemporaryDirectory temporary;
     platform::PosixFileManager fileManager;
     orvane::testing::FixedWallClock clock;
-    InputHistoryStore store{temporary / "history", fileManager, clock};
+    async::ManualExecutor background;
+    InputHistoryStore store{temporary / "history", fileManager, clock, background};
     platform::JsonStringTables strings{stringsFolder(), "en"};
     FakePasteboard pasteboard;
     InputHistoryMenu menu{store, strings, pasteboard};
@@ -145,11 +147,13 @@ TEST_F(InputHistoryMenuTest, ChoosingClearEmptiesTheHistoryDeletesTheFileAndRebu
 {
     store.record("one");
     store.record("two");
+    background.runUntilIdle();
     ASSERT_TRUE(std::filesystem::exists(store.filePath()));
     int changes = 0;
     const auto subscription = menu.observeChanges([&] { ++changes; });
 
     menu.choose(menu.items().back());
+    background.runUntilIdle();
 
     EXPECT_EQ(changes, 1);
     EXPECT_TRUE(store.entries().empty());

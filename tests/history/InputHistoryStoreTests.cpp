@@ -1,3 +1,5 @@
+#include "async/ManualExecutor.h"
+#include "async/ThreadPool.h"
 #include "history/InputHistoryCodec.h"
 #include "history/InputHistoryStore.h"
 #include "InputHistoryEntryPrinter.h"
@@ -5,10 +7,12 @@
 #include "support/Files.h"
 #include "support/FixedWallClock.h"
 #include "support/TemporaryDirectory.h"
+#include "support/TrackedExecutor.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -47,12 +51,67 @@ std::vector<std::string> texts(const std::vector<InputHistoryEntry>& entries)
     return result;
 }
 
+// The file manager of the program, noting every change it makes to the disk: which list it wrote
+// (or that it removed the file) and whether that ran on the background executor. `onWrite` runs
+// before each write, as other work that goes on while the disk is busy.
+class RecordingFileManager final : public platform::FileManager {
+public:
+    struct Change {
+        // The texts of the list written; empty for a removal.
+        std::vector<std::string> texts;
+        bool removal = false;
+        bool onBackground = false;
+        bool onMain = false;
+    };
+
+    RecordingFileManager(const testing::TrackedExecutor& main, const testing::TrackedExecutor& background)
+        : main_(main), background_(background)
+    {
+    }
+
+    std::optional<std::string> contents(const std::filesystem::path& file, std::size_t maximumSize) const override
+    {
+        return files_.contents(file, maximumSize);
+    }
+    std::error_code createDirectory(const std::filesystem::path& folder) override
+    {
+        return files_.createDirectory(folder);
+    }
+    std::error_code writeAtomically(const std::filesystem::path& file, std::string_view bytes) override
+    {
+        if (onWrite) std::exchange(onWrite, nullptr)();
+        std::vector<std::string> written;
+        for (const auto& entry : decodeInputHistory(bytes).value_or(std::vector<InputHistoryEntry>{})) {
+            written.push_back(entry.text);
+        }
+        changes.push_back({std::move(written), false, background_.isRunningJob(), main_.isRunningJob()});
+        return files_.writeAtomically(file, bytes);
+    }
+    std::error_code removeFile(const std::filesystem::path& file) override
+    {
+        changes.push_back({{}, true, background_.isRunningJob(), main_.isRunningJob()});
+        return files_.removeFile(file);
+    }
+
+    std::vector<Change> changes;
+    // Called once, at the next write.
+    std::function<void()> onWrite;
+
+private:
+    const testing::TrackedExecutor& main_;
+    const testing::TrackedExecutor& background_;
+    platform::PosixFileManager files_;
+};
+
 class InputHistoryStoreTest : public ::testing::Test {
 protected:
     std::unique_ptr<InputHistoryStore> makeStore()
     {
-        return std::make_unique<InputHistoryStore>(folder, fileManager, clock);
+        return std::make_unique<InputHistoryStore>(folder, fileManager, clock, background);
     }
+
+    // Lets the writer catch up with the list.
+    void drain() { executor.runUntilIdle(); }
 
     std::vector<InputHistoryEntry> fileEntries() const
     {
@@ -64,7 +123,10 @@ protected:
     TemporaryDirectory temporary;
     std::filesystem::path folder = temporary / "data" / "app.orvane.Orvane";
     std::filesystem::path file = folder / "input-history.json";
-    platform::PosixFileManager fileManager;
+    async::ManualExecutor executor;
+    testing::TrackedExecutor main{executor};
+    testing::TrackedExecutor background{executor};
+    RecordingFileManager fileManager{main, background};
     // 2023-03-07 22:13:20.25 UTC.
     FixedWallClock clock{referenceDate + 700'000'000s + 250ms};
 };
@@ -76,6 +138,7 @@ TEST_F(InputHistoryStoreTest, WithoutAFileTheHistoryIsEmptyAndTheFirstRecordCrea
     EXPECT_FALSE(std::filesystem::exists(folder)) << "loading must not create anything";
 
     store->record("こんにちは、世界");
+    drain();
 
     ASSERT_EQ(store->entries().size(), 1u);
     const auto& entry = store->entries().front();
@@ -109,6 +172,7 @@ TEST_F(InputHistoryStoreTest, TheEleventhRecordDropsTheOldestAndTheFileHoldsTenN
         store->record("text " + std::to_string(i));
         clock.advance(1s);
     }
+    drain();
     const std::vector<std::string> expected{"text 11", "text 10", "text 9", "text 8", "text 7",
                                             "text 6",  "text 5",  "text 4", "text 3", "text 2"};
     EXPECT_EQ(texts(store->entries()), expected);
@@ -122,6 +186,7 @@ TEST_F(InputHistoryStoreTest, AnotherStoreReadsBackExactlyWhatWasRecorded)
     const auto first = makeStore();
     first->record("一つ目");
     first->record("two\r\nlines");
+    drain();
     const auto second = makeStore();
     EXPECT_EQ(second->entries(), first->entries());
 }
@@ -133,11 +198,13 @@ TEST_F(InputHistoryStoreTest, TheEmptyTextChangesNothingButOneSpaceIsRecorded)
     const auto subscription = store->observeEntries([&](const auto&) { ++notifications; });
 
     store->record("");
+    drain();
     EXPECT_TRUE(store->entries().empty());
     EXPECT_FALSE(std::filesystem::exists(folder));
     EXPECT_EQ(notifications, 0);
 
     store->record(" ");
+    drain();
     ASSERT_EQ(store->entries().size(), 1u);
     EXPECT_EQ(store->entries().front().text, " ");
     EXPECT_EQ(fileEntries(), store->entries());
@@ -175,6 +242,7 @@ TEST_F(InputHistoryStoreTest, AFileThatDoesNotDecodeGivesAnEmptyHistoryAndStaysU
         EXPECT_EQ(readFile(file), contents);
 
         store->record("new");
+        drain();
         ASSERT_EQ(store->entries().size(), 1u);
         EXPECT_EQ(fileEntries(), store->entries());
     }
@@ -219,13 +287,119 @@ TEST_F(InputHistoryStoreTest, ClearEmptiesTheListAndDeletesTheFileAndTheNextReco
         EXPECT_TRUE(entries.empty());
     });
     store->clear();
+    drain();
     EXPECT_TRUE(store->entries().empty());
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_EQ(notifications, 1);
     subscription.reset();
 
     store->record("three");
+    drain();
     EXPECT_EQ(texts(fileEntries()), std::vector<std::string>{"three"});
+}
+
+TEST_F(InputHistoryStoreTest, TheMainExecutorNeverWritesTheFileNorWaitsForIt)
+{
+    const auto store = makeStore();
+    main.post([&] {
+        store->record("one");
+        EXPECT_FALSE(std::filesystem::exists(file)) << "the record returned before the file was written";
+        store->record("two");
+    });
+    drain();
+    main.post([&] {
+        store->clear();
+        EXPECT_TRUE(std::filesystem::exists(file)) << "the clear returned before the file was removed";
+    });
+    drain();
+
+    ASSERT_EQ(fileManager.changes.size(), 2u) << "the two records of one turn are written once";
+    EXPECT_EQ(fileManager.changes[0].texts, (std::vector<std::string>{"two", "one"}));
+    EXPECT_TRUE(fileManager.changes[1].removal);
+    for (const auto& change : fileManager.changes) {
+        EXPECT_TRUE(change.onBackground);
+        EXPECT_FALSE(change.onMain);
+    }
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(InputHistoryStoreTest, ChangesMadeWhileTheFileIsWrittenAreWrittenTogetherOnceAfterIt)
+{
+    const auto store = makeStore();
+    store->record("one");
+    // As the main thread goes on while the background writes.
+    fileManager.onWrite = [&] {
+        store->record("two");
+        store->record("three");
+    };
+    drain();
+
+    ASSERT_EQ(fileManager.changes.size(), 2u);
+    EXPECT_EQ(fileManager.changes[0].texts, std::vector<std::string>{"one"});
+    EXPECT_EQ(fileManager.changes[1].texts, (std::vector<std::string>{"three", "two", "one"}));
+    EXPECT_EQ(fileEntries(), store->entries());
+}
+
+TEST_F(InputHistoryStoreTest, AClearAfterAWriteStillQueuedOrUnderWayLeavesNoFile)
+{
+    const std::vector<std::pair<std::string, std::function<void(InputHistoryStore&)>>> cases{
+        {"queued",
+         [&](InputHistoryStore& store) {
+             store.record("one");
+             drain();
+             store.record("two");
+             store.clear();
+         }},
+        {"under way",
+         [&](InputHistoryStore& store) {
+             store.record("one");
+             fileManager.onWrite = [&store] { store.clear(); };
+         }},
+    };
+    for (const auto& [name, changes] : cases) {
+        SCOPED_TRACE(name);
+        fileManager.changes.clear();
+        const auto store = makeStore();
+        changes(*store);
+        drain();
+
+        EXPECT_TRUE(store->entries().empty());
+        EXPECT_FALSE(std::filesystem::exists(file)) << "the cleared entries came back";
+        ASSERT_EQ(fileManager.changes.size(), 2u) << "the list with the second entry is never written";
+        EXPECT_EQ(fileManager.changes[0].texts, std::vector<std::string>{"one"});
+        EXPECT_TRUE(fileManager.changes[1].removal);
+        EXPECT_TRUE(makeStore()->entries().empty());
+    }
+}
+
+TEST_F(InputHistoryStoreTest, DestroyingTheStoreWritesWhatIsStillQueued)
+{
+    auto store = makeStore();
+    store->record("one");
+    store->record("two");
+    store.reset();
+    EXPECT_EQ(texts(fileEntries()), (std::vector<std::string>{"two", "one"}));
+
+    drain(); // the writer's job, queued before, finds nothing left to write
+    EXPECT_EQ(fileManager.changes.size(), 1u);
+}
+
+TEST_F(InputHistoryStoreTest, WrittenOnRealThreadsTheFileEndsWithTheNewestList)
+{
+    async::ThreadPool pool(2);
+    platform::PosixFileManager files;
+    std::vector<InputHistoryEntry> newest;
+    {
+        InputHistoryStore store(folder, files, clock, pool);
+        for (int i = 0; i < 40; ++i) {
+            store.record("text " + std::to_string(i));
+            if (i == 24) store.clear();
+        }
+        newest = store.entries();
+    }
+    ASSERT_EQ(newest.size(), 10u);
+    EXPECT_EQ(newest.front().text, "text 39");
+    EXPECT_EQ(fileEntries(), newest);
 }
 
 // Makes writing more than `bytes` into any file fail with EFBIG, as a full disk does, and
@@ -257,10 +431,12 @@ TEST_F(InputHistoryStoreTest, AWriteThatFailsOnAFullDiskKeepsThePreviousFileAndT
 {
     const auto store = makeStore();
     store->record("saved");
+    drain();
     const std::string before = readFile(file);
     {
         const FileSizeLimit limit(before.size() + 100);
         store->record(std::string(4096, 'x'));
+        drain();
     }
     ASSERT_EQ(store->entries().size(), 2u);
     EXPECT_EQ(store->entries().front().text, std::string(4096, 'x'));
@@ -269,6 +445,7 @@ TEST_F(InputHistoryStoreTest, AWriteThatFailsOnAFullDiskKeepsThePreviousFileAndT
         << "the temporary file is removed";
 
     store->record("after"); // room again: the whole list is written
+    drain();
     EXPECT_EQ(fileEntries(), store->entries());
 }
 
@@ -276,6 +453,7 @@ TEST_F(InputHistoryStoreTest, AWriteIntoAReadOnlyFolderKeepsThePreviousFileAndTh
 {
     const auto store = makeStore();
     store->record("saved");
+    drain();
     const std::string before = readFile(file);
     std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     if (::access(folder.c_str(), W_OK) == 0) {
@@ -283,6 +461,7 @@ TEST_F(InputHistoryStoreTest, AWriteIntoAReadOnlyFolderKeepsThePreviousFileAndTh
         GTEST_SKIP() << "this user writes into read-only folders (root); the full-disk case covers the failure";
     }
     store->record("not saved");
+    drain();
     std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
 
     EXPECT_EQ(texts(store->entries()), (std::vector<std::string>{"not saved", "saved"}));
@@ -294,8 +473,10 @@ TEST_F(InputHistoryStoreTest, AFolderThatCannotBeCreatedKeepsTheHistoryInMemory)
     writeFile(folder.parent_path(), "a file where the folder's parent should be");
     const auto store = makeStore();
     store->record("kept in memory");
+    drain();
     EXPECT_EQ(texts(store->entries()), std::vector<std::string>{"kept in memory"});
     store->clear();
+    drain();
     EXPECT_TRUE(store->entries().empty());
 }
 

@@ -9,8 +9,10 @@
 
 #include <gmock/gmock.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvane::insertion {
@@ -174,6 +176,50 @@ TEST_F(ClipboardInsertion, RestoresOnlyWhatCouldBeRead)
     EXPECT_FALSE(insert(pasting, "文").error);
     EXPECT_THAT(pasteboard.items(), ElementsAre(Item{{plainText, FakePasteboard::bytes("user's copy")}}))
         << "the item without readable data is gone, the other keeps its readable type";
+}
+
+// Two items of another application: three types, then two (each item's types read in name order).
+std::vector<Item> fiveTypesInTwoItems()
+{
+    const auto bytes = FakePasteboard::bytes;
+    return {{{"a/1", bytes("1")}, {"a/2", bytes("2")}, {"a/3", bytes("3")}},
+            {{"b/1", bytes("4")}, {"b/2", bytes("5")}}};
+}
+
+TEST_F(ClipboardInsertion, TheSnapshotLeavesOutWhatItCouldNotReadWithinItsBudget)
+{
+    const auto all = fiveTypesInTwoItems();
+    const struct {
+        const char* name;
+        std::chrono::milliseconds perRead;
+        std::vector<Item> snapshot;
+    } cases[] = {
+        {"an owner that answers at once", 0ms, all},
+        // Reads begin at 0, 80, 160, 240 ms: the fifth would begin at 320.
+        {"80 ms a read", 80ms, {all[0], Item{{"b/1", FakePasteboard::bytes("4")}}}},
+        // The third would begin at 300 ms, when the budget is spent; the second item is not read.
+        {"150 ms a read", 150ms, {Item{{"a/1", FakePasteboard::bytes("1")}, {"a/2", FakePasteboard::bytes("2")}}}},
+        {"one read longer than the budget", 1s, {Item{{"a/1", FakePasteboard::bytes("1")}}}},
+    };
+    static_assert(ClipboardTextInsertion::snapshotTimeBudget == 300ms);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pasteboard.copyFromOtherApplication(all);
+        async::ManualExecutor clock;
+        pasteboard.onRead = [&clock, &c](std::string_view) { clock.advance(c.perRead); };
+        EXPECT_EQ(ClipboardTextInsertion::snapshotPasteboard(pasteboard, clock), c.snapshot);
+    }
+}
+
+TEST_F(ClipboardInsertion, PutsBackWhatASlowOwnerDeliveredWithinTheBudgetMeasuredOnTheMainExecutor)
+{
+    pasteboard.copyFromOtherApplication(fiveTypesInTwoItems());
+    // Each read keeps the main executor busy for 150 ms (nothing else is due meanwhile).
+    pasteboard.onRead = [this](std::string_view) { executor.advance(150ms); };
+    EXPECT_FALSE(insert(pasting, "文").error);
+    EXPECT_THAT(pastedTexts, ElementsAre("文"));
+    EXPECT_THAT(pasteboard.items(),
+                ElementsAre(Item{{"a/1", FakePasteboard::bytes("1")}, {"a/2", FakePasteboard::bytes("2")}}));
 }
 
 TEST_F(ClipboardInsertion, KeepsTheTextWhenCancelledDuringTheHalfSecond)

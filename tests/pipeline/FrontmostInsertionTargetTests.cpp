@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -21,6 +22,8 @@ struct TargetCase {
     std::optional<platform::ProcessIdentifier> frontmost;
     std::optional<std::vector<WindowListEntry>> windows;
     std::optional<FrontmostInsertionTarget> target;
+    // The windows the server is asked about: those up to the target.
+    std::size_t describedWindows;
 };
 
 const TargetCase targetCases[] = {
@@ -35,13 +38,14 @@ const TargetCase targetCases[] = {
          FakeWindowList::normalWindow(editor, 5),
          FakeWindowList::normalWindow(editor, 6),
      },
-     FrontmostInsertionTarget{editor, 5}},
+     FrontmostInsertionTarget{editor, 5}, 6},
     {"no application in front", std::nullopt, std::vector<WindowListEntry>{FakeWindowList::normalWindow(editor, 5)},
-     std::nullopt},
-    {"this program in front", 100, std::vector<WindowListEntry>{FakeWindowList::normalWindow(100, 5)}, std::nullopt},
-    {"no window list", editor, std::nullopt, std::nullopt},
+     std::nullopt, 0},
+    {"this program in front", 100, std::vector<WindowListEntry>{FakeWindowList::normalWindow(100, 5)}, std::nullopt,
+     0},
+    {"no window list", editor, std::nullopt, std::nullopt, 0},
     {"only panels and other applications' windows", editor,
-     std::vector<WindowListEntry>{{8, editor, 2}, FakeWindowList::normalWindow(other, 1)}, std::nullopt},
+     std::vector<WindowListEntry>{{8, editor, 2}, FakeWindowList::normalWindow(other, 1)}, std::nullopt, 2},
 };
 
 TEST(FrontmostInsertionTarget, IsTheFrontmostOtherApplicationWithItsFrontmostNormalWindow)
@@ -58,6 +62,7 @@ TEST(FrontmostInsertionTarget, IsTheFrontmostOtherApplicationWithItsFrontmostNor
         if (target && c.target) {
             EXPECT_EQ(*target, *c.target);
         }
+        EXPECT_EQ(windows.describedCount(), c.describedWindows);
     }
 }
 

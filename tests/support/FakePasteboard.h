@@ -24,6 +24,9 @@ public:
     // Called at the start of every operation of the port, e.g. to check the thread or executor
     // the pasteboard is used on.
     std::function<void()> onAccess;
+    // Called at every read of an item's data, with its type, e.g. to let time pass as it does
+    // while a slow owner delivers.
+    std::function<void(std::string_view type)> onRead;
 
     [[nodiscard]] std::int64_t changeCount() const override
     {
@@ -49,6 +52,7 @@ public:
     [[nodiscard]] std::optional<Data> data(std::size_t index, std::string_view type) const override
     {
         accessed();
+        if (onRead) onRead(type);
         if (index >= items_.size() || unreadable_.count({index, std::string(type)}) != 0) return std::nullopt;
         const auto found = items_[index].find(type);
         if (found == items_[index].end()) return std::nullopt;

@@ -20,7 +20,9 @@ namespace orvane::platform {
 // Reading waits for the owner to deliver. The owner is first asked whether it answers at all
 // (within `ownerResponseLimit`); an owner that stays silent, or takes longer than that for one
 // read, makes the clipboard unreadable (no types, no data) until it changes hands, so a hung
-// owner costs one wait, not one per type.
+// owner costs one wait, not one per type. That one read may last as long as Qt waits for a
+// delivery (5 seconds in its xcb clipboard, a constant Qt offers no way to change): an owner that
+// answers the question and then stalls on its data costs that once.
 //
 // An X selection lives as long as its owner: what this process writes can be pasted while the
 // process runs (`ownsContents` tells whether it still owns the clipboard).

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 namespace orvane::platform {
@@ -224,6 +225,11 @@ public:
     std::optional<std::vector<WindowListEntry>> onScreenWindows() const override
     {
         return std::vector<WindowListEntry>{};
+    }
+    std::optional<WindowListEntry> firstOnScreenWindow(
+        const std::function<bool(const WindowListEntry&)>&) const override
+    {
+        return std::nullopt;
     }
 };
 

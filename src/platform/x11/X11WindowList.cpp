@@ -78,12 +78,36 @@ X11WindowList::X11WindowList() = default;
 
 std::optional<std::vector<WindowListEntry>> X11WindowList::onScreenWindows() const
 {
-    const std::lock_guard lock(mutex_);
-    if (!hasEwmhWindowManager(display_)) return focusedWindow();
-    return managedWindows();
+    std::vector<WindowListEntry> windows;
+    if (!walk([&windows](const WindowListEntry& window) {
+            windows.push_back(window);
+            return true;
+        })) {
+        return std::nullopt;
+    }
+    return windows;
 }
 
-std::optional<std::vector<WindowListEntry>> X11WindowList::managedWindows() const
+std::optional<WindowListEntry> X11WindowList::firstOnScreenWindow(
+    const std::function<bool(const WindowListEntry&)>& matches) const
+{
+    std::optional<WindowListEntry> found;
+    walk([&](const WindowListEntry& window) {
+        if (matches(window)) found = window;
+        return !found;
+    });
+    return found;
+}
+
+bool X11WindowList::walk(const Visitor& visit) const
+{
+    const std::lock_guard lock(mutex_);
+    if (hasEwmhWindowManager(display_)) return walkManagedWindows(visit);
+    visitFocusedWindow(visit);
+    return true;
+}
+
+bool X11WindowList::walkManagedWindows(const Visitor& visit) const
 {
     Display* connection = display_.handle();
     std::vector<unsigned long> stacking;
@@ -93,10 +117,9 @@ std::optional<std::vector<WindowListEntry>> X11WindowList::managedWindows() cons
                                          XInternAtom(connection, "_NET_CLIENT_LIST_STACKING", False), XA_WINDOW);
         });
     } catch (const std::system_error&) {
-        return std::nullopt;
+        return false;
     }
 
-    std::vector<WindowListEntry> windows;
     // Bottom to top there; front to back here.
     for (auto window = stacking.rbegin(); window != stacking.rend(); ++window) {
         Kind kind;
@@ -107,23 +130,23 @@ std::optional<std::vector<WindowListEntry>> X11WindowList::managedWindows() cons
             continue;
         }
         if (!kind.shown || kind.desktop) continue;
-        windows.push_back({kind.layer, windowProcess(display_, *window), static_cast<std::int64_t>(*window)});
+        if (!visit({kind.layer, windowProcess(display_, *window), static_cast<std::int64_t>(*window)})) break;
     }
-    return windows;
+    return true;
 }
 
-std::vector<WindowListEntry> X11WindowList::focusedWindow() const
+void X11WindowList::visitFocusedWindow(const Visitor& visit) const
 {
     const auto window = activeWindow(display_);
-    if (!window) return {};
+    if (!window) return;
     Kind kind;
     try {
         display_.checked("reading the focused window", [&] { kind = kindOf(display_.handle(), *window); });
     } catch (const std::system_error&) {
-        return {};
+        return;
     }
-    if (!kind.shown || kind.desktop) return {};
-    return {{kind.layer, windowProcess(display_, *window), static_cast<std::int64_t>(*window)}};
+    if (!kind.shown || kind.desktop) return;
+    visit({kind.layer, windowProcess(display_, *window), static_cast<std::int64_t>(*window)});
 }
 
 } // namespace orvane::platform

@@ -4,6 +4,7 @@
 #include "platform/x11/X11Display.h"
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 namespace orvane::platform {
@@ -31,10 +32,16 @@ public:
     X11WindowList();
 
     [[nodiscard]] std::optional<std::vector<WindowListEntry>> onScreenWindows() const override;
+    [[nodiscard]] std::optional<WindowListEntry> firstOnScreenWindow(
+        const std::function<bool(const WindowListEntry&)>& matches) const override;
 
 private:
-    [[nodiscard]] std::optional<std::vector<WindowListEntry>> managedWindows() const;
-    [[nodiscard]] std::vector<WindowListEntry> focusedWindow() const;
+    using Visitor = std::function<bool(const WindowListEntry&)>;
+    // Hands the windows of the list to `visit`, front to back, reading each just before, until
+    // `visit` returns false; false when the server cannot be read.
+    bool walk(const Visitor& visit) const;
+    bool walkManagedWindows(const Visitor& visit) const;
+    void visitFocusedWindow(const Visitor& visit) const;
 
     mutable std::mutex mutex_;
     mutable X11Display display_;
