@@ -129,13 +129,20 @@ int runApplication(int argc, char** argv)
         return exitFailure;
     }
     checkStartingConditions();
+    std::filesystem::path resources;
+    try {
+        resources = platform::resourcesDirectory();
+    } catch (const std::exception& e) {
+        std::cerr << "orvane: " << e.what() << '\n';
+        return exitFailure;
+    }
     // The desktop's X11 adapters need the xcb platform, also under Wayland.
     qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("xcb"));
     QApplication application(argc, argv);
     QApplication::setApplicationName("Orvane");
     QApplication::setDesktopFileName("app.orvane.Orvane");
     QApplication::setQuitOnLastWindowClosed(false);
-    ui::SymbolIcon::setResourcesDirectory(platform::resourcesDirectory());
+    ui::SymbolIcon::setResourcesDirectory(resources);
     QApplication::setWindowIcon(QIcon(QString::fromStdString(ui::SymbolIcon::iconFile("AppIcon").string())));
 
     std::unique_ptr<RunningApplication> running;

@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <stdexcept>
+#include <string>
 
 namespace orvane::platform {
 namespace {
@@ -161,16 +163,29 @@ TEST(StringTables, ShippedTablesAreFlatObjectsOfText)
     }
 }
 
-TEST(ResourcesDirectory, ConfiguredThenInstalledThenSourceTree)
+TEST(ResourcesDirectory, ConfiguredThenInstalledThenSourceTreeOnlyFromTheBuild)
 {
     TemporaryDirectory prefix;
     const auto executable = prefix / "bin" / "orvane";
+    const auto installed = prefix / "share" / "orvane" / "resources";
     EXPECT_EQ(resourcesDirectory("/opt/res", executable), "/opt/res");
-    EXPECT_EQ(resourcesDirectory("", executable), sourceResourcesDirectory());
-    std::filesystem::create_directories(prefix / "share" / "orvane" / "resources");
-    EXPECT_EQ(resourcesDirectory("", executable), prefix / "share" / "orvane" / "resources");
-    EXPECT_EQ(resourcesDirectory("", {}), sourceResourcesDirectory());
+    EXPECT_EQ(resourcesDirectory("", buildOutputDirectory() / "orvane"), sourceResourcesDirectory());
+    std::filesystem::create_directory_symlink(buildOutputDirectory(), prefix / "linked-build");
+    EXPECT_EQ(resourcesDirectory("", prefix / "linked-build" / "orvane"), sourceResourcesDirectory());
     EXPECT_TRUE(std::filesystem::exists(sourceResourcesDirectory() / "strings" / "en.json"));
+
+    // Neither installed resources nor the build's folder: an error that names the missing folder,
+    // never the source tree.
+    try {
+        (void)resourcesDirectory("", executable);
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "the resources folder " + installed.string() + " is missing");
+    }
+    EXPECT_THROW((void)resourcesDirectory("", {}), std::runtime_error);
+
+    std::filesystem::create_directories(installed);
+    EXPECT_EQ(resourcesDirectory("", executable), installed);
 
     const ScopedEnvironment configured("ORVANE_RESOURCES_DIR", "/somewhere/else");
     EXPECT_EQ(resourcesDirectory(), "/somewhere/else");

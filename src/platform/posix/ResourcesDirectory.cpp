@@ -1,6 +1,7 @@
 #include "platform/posix/ResourcesDirectory.h"
 
 #include <cstdlib>
+#include <stdexcept>
 #include <system_error>
 
 namespace orvane::platform {
@@ -16,17 +17,26 @@ std::filesystem::path resourcesDirectory()
 std::filesystem::path resourcesDirectory(std::string_view configured, const std::filesystem::path& executable)
 {
     if (!configured.empty()) return configured;
-    if (!executable.empty()) {
-        auto installed = executable.parent_path().parent_path() / "share" / "orvane" / "resources";
-        std::error_code error;
-        if (std::filesystem::is_directory(installed, error)) return installed;
+    if (executable.empty()) {
+        throw std::runtime_error("the program's own path is unknown; ORVANE_RESOURCES_DIR names its resources folder");
     }
-    return sourceResourcesDirectory();
+    const auto folder = executable.parent_path();
+    const auto installed = folder.parent_path() / "share" / "orvane" / "resources";
+    std::error_code error;
+    if (std::filesystem::is_directory(installed, error)) return installed;
+    // equivalent() sees through symbolic links in either path.
+    if (std::filesystem::equivalent(folder, buildOutputDirectory(), error)) return sourceResourcesDirectory();
+    throw std::runtime_error("the resources folder " + installed.string() + " is missing");
 }
 
 std::filesystem::path sourceResourcesDirectory()
 {
     return ORVANE_SOURCE_RESOURCES_DIR;
+}
+
+std::filesystem::path buildOutputDirectory()
+{
+    return ORVANE_BUILD_OUTPUT_DIR;
 }
 
 } // namespace orvane::platform
