@@ -80,18 +80,22 @@ async::Task<AudioStream> MicrophoneCapture::start()
         std::rethrow_exception(failure);
     }
 
+    bool captured = false;
     {
-        std::unique_lock lock(shared_->lock);
+        const std::lock_guard lock(shared_->lock);
         shared_->state.isStarting = false;
-        shared_->state.isRunning = true;
-        if (!shared_->state.stopRequested) co_return AudioStream(continuation);
-        // `stop` came just as the engine finished starting.
-        shared_->state.isRunning = false;
+        shared_->state.isRunning = !shared_->state.stopRequested;
+        if (shared_->state.isRunning) co_return AudioStream(continuation);
+        captured = shared_->state.hasCaptured;
         shared_->state.continuation.reset();
     }
+    // `stop` came while the engine was starting; it may have finished starting after the stop.
     engine_->removeTap();
     engine_->stop();
     continuation.close();
+    // A stop after the first block (a file read to its end before its start was reported) ends a
+    // capture that began: the stream holds what was heard.
+    if (captured) co_return AudioStream(continuation);
     async::throwCancellation();
 }
 
@@ -178,6 +182,10 @@ void MicrophoneCapture::handleBlock(Shared& shared, const async::AsyncChannel<Au
                                     std::shared_ptr<const platform::PcmBlock> block)
 {
     const float level = audioLevel(*block);
+    {
+        const std::lock_guard lock(shared.lock);
+        if (!shared.state.stopRequested) shared.state.hasCaptured = true;
+    }
     // After the stream has ended this has no effect.
     continuation.send(AudioBuffer(std::move(block)));
 

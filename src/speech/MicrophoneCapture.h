@@ -75,6 +75,8 @@ private:
         bool isRunning = false;
         bool stopRequested = false;
         bool wasInterrupted = false;
+        // A block has reached the stream: capture has begun, whatever the engine's start says.
+        bool hasCaptured = false;
         // When a level was last delivered; nothing means the next block delivers one at once.
         std::optional<async::TimePoint> lastAudioLevelTime;
     };

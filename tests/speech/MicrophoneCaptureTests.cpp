@@ -218,6 +218,25 @@ TEST_F(MicrophoneCaptureTest, AStopBeforeOrDuringStartCancelsIt)
     }
 }
 
+TEST_F(MicrophoneCaptureTest, AStopAfterTheFirstBlockEndsACaptureThatBegan)
+{
+    // A file read to its end before its start was reported: what was heard is the stream.
+    probe->holdsStart = true;
+    const auto handle = start();
+    const auto heard = loudBlock();
+    ASSERT_TRUE(probe->deliver(heard));
+    probe->finishStart();
+    capture->stop();
+    executor.runUntilIdle();
+    ASSERT_TRUE(handle.isDone());
+    bool ended = false;
+    const auto buffers = drain(handle.get(), &ended);
+    EXPECT_TRUE(ended);
+    ASSERT_EQ(buffers.size(), 1u);
+    EXPECT_EQ(&buffers[0].block(), heard.get());
+    EXPECT_FALSE(probe->isRunning);
+}
+
 TEST_F(MicrophoneCaptureTest, GivesTheEngineAFewSecondsToStart)
 {
     static_assert(MicrophoneCapture::engineStartTimeLimit >= std::chrono::seconds(2) &&
