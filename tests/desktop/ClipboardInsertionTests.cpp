@@ -33,10 +33,7 @@ protected:
     // Another program's copy of a plain and an HTML text (it ends once it loses the clipboard).
     void copyTwoFormats()
     {
-        const auto ready = folder.path() / "owner-ready";
-        owner = std::make_unique<testing::ChildProcess>(
-            std::vector<std::string>{ORVANE_TEST_CLIPBOARD_OWNER, plain, html, ready.string()});
-        ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(ready); }));
+        owner = testing::copyFromAnotherProgram(plain, html, folder.path());
     }
 
     // Runs the insertion to its end; its error, if any.

@@ -15,6 +15,8 @@
 #include <fstream>
 #include <poll.h>
 #include <stdexcept>
+#include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace orvane::testing {
@@ -143,6 +145,19 @@ std::optional<std::string> clipboardContents(const std::string& type)
     }
     std::fclose(output);
     return contents;
+}
+
+std::unique_ptr<ChildProcess> copyFromAnotherProgram(const std::string& plain, const std::string& html,
+                                                     const std::filesystem::path& folder,
+                                                     std::chrono::milliseconds perRead)
+{
+    const auto ready = folder / "owner-ready";
+    std::filesystem::remove(ready);
+    auto owner = std::make_unique<ChildProcess>(std::vector<std::string>{
+        ORVANE_TEST_CLIPBOARD_OWNER, plain, html, ready.string(), std::to_string(perRead.count())});
+    if (!eventually([&] { return std::filesystem::exists(ready); }))
+        throw std::runtime_error("the clipboard owner did not start");
+    return owner;
 }
 
 void copyWithXclip(const std::string& text, const std::filesystem::path& folder)

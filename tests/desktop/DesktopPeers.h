@@ -4,6 +4,7 @@
 #include "support/ChildProcess.h"
 #include "support/ScopedEnvironment.h"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -66,6 +67,13 @@ bool eventually(const std::function<bool()>& done, std::chrono::milliseconds lim
 // What `xclip -o` prints for the CLIPBOARD's `type`; nullopt when it fails (nothing owns the
 // clipboard, or the owner does not offer the type).
 std::optional<std::string> clipboardContents(const std::string& type);
+
+// Another program's copy of a plain and an HTML text (orvane_test_clipboard_owner), served until
+// something else copies; each delivery takes `perRead`. Returns once it owns the clipboard;
+// destroying it ends the program.
+std::unique_ptr<ChildProcess> copyFromAnotherProgram(const std::string& plain, const std::string& html,
+                                                     const std::filesystem::path& folder,
+                                                     std::chrono::milliseconds perRead = std::chrono::milliseconds(0));
 
 // Makes xclip own the CLIPBOARD with `text` (as UTF8_STRING), as another program's copy.
 void copyWithXclip(const std::string& text, const std::filesystem::path& folder);

@@ -66,10 +66,7 @@ protected:
     // Another program's copy, served until something else copies.
     void copyFromAnotherProgram(const std::string& plain)
     {
-        const auto ready = folder.path() / "owner-ready";
-        owner = std::make_unique<testing::ChildProcess>(
-            std::vector<std::string>{ORVANE_TEST_CLIPBOARD_OWNER, plain, "<b>" + plain + "</b>", ready.string()});
-        ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(ready); }));
+        owner = testing::copyFromAnotherProgram(plain, "<b>" + plain + "</b>", folder.path());
     }
 
     testing::TemporaryDirectory config;

@@ -27,10 +27,7 @@ protected:
     void copyTwoFormats(const std::string& plain, const std::string& html,
                         std::chrono::milliseconds perRead = std::chrono::milliseconds(0))
     {
-        const auto ready = folder.path() / "owner-ready";
-        owner_ = std::make_unique<testing::ChildProcess>(std::vector<std::string>{
-            ORVANE_TEST_CLIPBOARD_OWNER, plain, html, ready.string(), std::to_string(perRead.count())});
-        ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(ready); }));
+        owner_ = testing::copyFromAnotherProgram(plain, html, folder.path(), perRead);
     }
 
     QtPasteboard pasteboard;
