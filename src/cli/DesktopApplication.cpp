@@ -83,7 +83,8 @@ class RunningApplication {
 public:
     RunningApplication()
         : overlay_(std::make_shared<ui::RecordingOverlayPanel>(platform_.strings(), platform_.overlayEnvironment()))
-        , windows_(std::make_shared<ui::DesktopWindowFactory>(platform_.strings(), platform_.mainExecutor()))
+        , windows_(std::make_shared<ui::DesktopWindowFactory>(platform_.strings(), platform_.mainExecutor(),
+                                                              platform_.locateFocus()))
         , model_(app::AppModel::create(platform_.appPlatform(overlay_, windows_)))
         , menu_(*model_, *platform_.strings(), *platform_.pasteboard(), quit)
         , menuBarItem_(model_->displayName(), menu_)

@@ -27,6 +27,7 @@
 #include "platform/speechserver/WebSocketClient.h"
 #include "platform/WallClock.h"
 #include "platform/x11/X11Compositor.h"
+#include "platform/x11/X11FocusLocator.h"
 #include "platform/x11/X11InputTrust.h"
 #include "platform/x11/X11KeyboardEventPoster.h"
 #include "platform/x11/X11WindowList.h"
@@ -80,6 +81,8 @@ DesktopPlatform::DesktopPlatform()
                                                                  platform::languageFromEnvironment()))
     , pasteboard_(std::make_shared<platform::QtPasteboard>())
     , workspace_(std::make_shared<platform::X11Workspace>())
+    , focus_(std::make_shared<app::FocusLocationService>(std::make_shared<platform::X11FocusLocator>(),
+                                                         desktop_->executor, focusQueries_))
 {
 }
 
@@ -101,7 +104,13 @@ ui::RecordingOverlayPanel::Environment DesktopPlatform::overlayEnvironment() con
     return {
         .reduceMotion = [] { return platform::desktopPrefersReducedMotion(); },
         .isCompositing = [desktop = desktop_] { return platform::isCompositingManagerRunning(desktop->display); },
+        .locateFocus = locateFocus(),
     };
+}
+
+ui::LocateFocus DesktopPlatform::locateFocus() const
+{
+    return [focus = focus_](app::FocusLocationService::Answer answer) { return focus->locate(std::move(answer)); };
 }
 
 DesktopPlatform::SpeechInput DesktopPlatform::liveSpeechInput()

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app/AppPlatform.h"
+#include "app/FocusLocationService.h"
 #include "async/ThreadPool.h"
+#include "ui/FocusScreen.h"
 #include "ui/RecordingOverlayPanel.h"
 
 #include <filesystem>
@@ -42,6 +44,8 @@ public:
 
     // What the recording overlay asks of this desktop.
     [[nodiscard]] ui::RecordingOverlayPanel::Environment overlayEnvironment() const;
+    // Where the user works, for the windows and the overlay that come onto the desktop.
+    [[nodiscard]] ui::LocateFocus locateFocus() const;
 
     // The application model's platform: these adapters with the shell's overlay and windows.
     [[nodiscard]] app::AppPlatform appPlatform(std::shared_ptr<pipeline::OverlayController> overlay,
@@ -71,6 +75,10 @@ private:
     std::shared_ptr<const platform::StringTables> strings_;
     std::shared_ptr<platform::Pasteboard> pasteboard_;
     std::shared_ptr<platform::Workspace> workspace_;
+    // A thread of its own, so that the question where the user works never waits behind a
+    // dictation's work when a window or the overlay is about to appear.
+    async::ThreadPool focusQueries_{1};
+    std::shared_ptr<app::FocusLocationService> focus_;
 };
 
 } // namespace orvane::cli

@@ -68,7 +68,13 @@ QImage windowPicture(QWidget& view, QSize size)
 
 QImage overlayPicture(RecordingOverlayMode mode, const std::shared_ptr<const platform::StringTables>& strings)
 {
-    RecordingOverlayPanel overlay(strings, {.reduceMotion = [] { return false; }, .isCompositing = [] { return true; }});
+    // Drawn offscreen, where the focus is nowhere: on the primary screen.
+    RecordingOverlayPanel overlay(strings, {.reduceMotion = [] { return false; },
+                                            .isCompositing = [] { return true; },
+                                            .locateFocus = [](const auto& answer) {
+                                                answer(platform::FocusLocation{});
+                                                return async::Subscription();
+                                            }});
     // A failure always comes with its reason; the microphone's is one of the longest.
     const std::string text = mode == RecordingOverlayMode::failure ? strings->text(pictureFailureKey) : std::string();
     overlay.show(mode, text, mode == RecordingOverlayMode::recording ? pictureLevel : 0.0F);

@@ -10,8 +10,8 @@
 namespace orvane::ui {
 
 DesktopWindowFactory::DesktopWindowFactory(std::shared_ptr<const platform::StringTables> strings,
-                                           async::Executor& mainExecutor)
-    : strings_(std::move(strings)), mainExecutor_(mainExecutor)
+                                           async::Executor& mainExecutor, LocateFocus locateFocus)
+    : strings_(std::move(strings)), mainExecutor_(mainExecutor), locateFocus_(std::move(locateFocus))
 {
 }
 
@@ -26,7 +26,8 @@ std::unique_ptr<platform::Window> DesktopWindowFactory::makeOnboardingWindow(
     std::function<void()> finish)
 {
     return std::make_unique<HostWindow>(
-        description, std::make_unique<OnboardingView>(model, flow, std::move(finish), *strings_, mainExecutor_));
+        description, std::make_unique<OnboardingView>(model, flow, std::move(finish), *strings_, mainExecutor_),
+        locateFocus_);
 }
 
 std::unique_ptr<platform::Window> DesktopWindowFactory::makeSettingsWindow(
@@ -34,20 +35,21 @@ std::unique_ptr<platform::Window> DesktopWindowFactory::makeSettingsWindow(
 {
     auto view = std::make_unique<SettingsView>(model, *strings_, mainExecutor_, menuActions_);
     view->setMenuRowShown(menuShown_);
-    return std::make_unique<HostWindow>(description, std::move(view));
+    return std::make_unique<HostWindow>(description, std::move(view), locateFocus_);
 }
 
 std::unique_ptr<platform::Window> DesktopWindowFactory::makeAboutWindow(const platform::WindowDescription& description,
                                                                         app::AppModel& model)
 {
     return std::make_unique<HostWindow>(
-        description, std::make_unique<AboutView>(model.displayName(), model.versionString(), *strings_));
+        description, std::make_unique<AboutView>(model.displayName(), model.versionString(), *strings_), locateFocus_);
 }
 
 std::unique_ptr<platform::Window> DesktopWindowFactory::makeMoveToApplicationsWindow(
     const platform::WindowDescription& description, relocation::MoveToApplicationsController& controller)
 {
-    return std::make_unique<HostWindow>(description, std::make_unique<MoveToApplicationsView>(controller, *strings_));
+    return std::make_unique<HostWindow>(description, std::make_unique<MoveToApplicationsView>(controller, *strings_),
+                                        locateFocus_);
 }
 
 } // namespace orvane::ui

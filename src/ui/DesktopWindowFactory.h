@@ -3,18 +3,21 @@
 #include "app/WindowFactory.h"
 #include "async/Executor.h"
 #include "platform/StringTables.h"
+#include "ui/FocusScreen.h"
 #include "ui/SettingsMenuActions.h"
 
 #include <memory>
 
 namespace orvane::ui {
 
-// The application's windows on the desktop: each a HostWindow around its view. The settings
-// window carries a row with what the tray menu offers, shown when the desktop had no system tray
-// at the time the window was made. The string tables and the executor must outlive the windows.
+// The application's windows on the desktop: each a HostWindow around its view, opening where
+// `locateFocus` says the user works. The settings window carries a row with what the tray menu
+// offers, shown when the desktop had no system tray at the time the window was made. The string
+// tables and the executor must outlive the windows.
 class DesktopWindowFactory final : public app::WindowFactory {
 public:
-    DesktopWindowFactory(std::shared_ptr<const platform::StringTables> strings, async::Executor& mainExecutor);
+    DesktopWindowFactory(std::shared_ptr<const platform::StringTables> strings, async::Executor& mainExecutor,
+                         LocateFocus locateFocus);
 
     // The settings' stand-in for the tray menu: its actions, and whether to show it.
     void setMenuStandIn(SettingsMenuActions actions, bool shown);
@@ -32,6 +35,7 @@ public:
 private:
     std::shared_ptr<const platform::StringTables> strings_;
     async::Executor& mainExecutor_;
+    LocateFocus locateFocus_;
     SettingsMenuActions menuActions_;
     bool menuShown_ = false;
 };

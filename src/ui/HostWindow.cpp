@@ -6,15 +6,16 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLayout>
-#include <QScreen>
 #include <QMargins>
 #include <QRect>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace orvane::ui {
 
@@ -23,13 +24,6 @@ namespace {
 // The window manager's frame around the content before the window has been shown (then Qt
 // knows the real one): a title bar and thin borders, as most window managers draw them.
 const QMargins assumedFrameMargins(4, 32, 4, 4);
-
-// The area the window may take: the available area (without panels) of the screen it opens on.
-QRect availableArea()
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect();
-}
 
 } // namespace
 
@@ -77,11 +71,13 @@ private:
     bool isClosable_;
 };
 
-HostWindow::HostWindow(const platform::WindowDescription& description, std::unique_ptr<QWidget> view)
+HostWindow::HostWindow(const platform::WindowDescription& description, std::unique_ptr<QWidget> view,
+                       LocateFocus locateFocus)
     : frame_(std::make_unique<Frame>(*this, description.isClosable))
     , view_(view.get())
     , contentWidth_(static_cast<int>(std::lround(description.contentWidth)))
     , contentHeight_(static_cast<int>(std::lround(description.contentHeight)))
+    , locateFocus_(std::move(locateFocus))
 {
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (description.isClosable) flags |= Qt::WindowCloseButtonHint;
@@ -96,6 +92,12 @@ HostWindow::HostWindow(const platform::WindowDescription& description, std::uniq
     layout->setSpacing(0);
     layout->addWidget(view.release());
     fit();
+}
+
+QRect HostWindow::availableArea() const
+{
+    const QScreen* screen = screen_ ? screen_.data() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
 }
 
 QMargins HostWindow::frameMargins() const
@@ -158,16 +160,33 @@ bool HostWindow::isKeyWindow() const
 
 void HostWindow::show()
 {
-    if (!hasBeenShown_) {
-        hasBeenShown_ = true;
-        if (const QRect area = availableArea(); !area.isEmpty()) {
-            // The content is centred; the window manager puts its frame around it, which must
-            // stay on the screen, title bar first.
-            QRect content(QPoint(), frame_->size());
-            content.moveCenter(area.center());
-            frame_->setGeometry(placedWithin(area, content));
-        }
+    if (frame_->isVisible()) {
+        frame_->raise();
+        frame_->activateWindow();
+        return;
     }
+    if (appearing_) return;
+    appearing_ = true;
+    focusRequest_ = locateFocus_([this](const platform::FocusLocation& focus) { placeOnScreenOf(focus); });
+}
+
+void HostWindow::placeOnScreenOf(const platform::FocusLocation& focus)
+{
+    QScreen* screen = screenOfFocus(focus);
+    // A window that comes back to the screen it was on keeps its place there.
+    const bool moves = !hasBeenShown_ || (screen && frame_->screen() != screen);
+    screen_ = screen;
+    hasBeenShown_ = true;
+    // Screens differ in size: the cap is the new screen's.
+    fit();
+    if (const QRect area = availableArea(); moves && !area.isEmpty()) {
+        // The content is centred; the window manager puts its frame around it, which must stay on
+        // the screen, title bar first.
+        QRect content(QPoint(), frame_->size());
+        content.moveCenter(area.center());
+        frame_->setGeometry(placedWithin(area, content));
+    }
+    if (!std::exchange(appearing_, false)) return;
     frame_->showNormal();
     frame_->raise();
     frame_->activateWindow();
@@ -188,6 +207,8 @@ void HostWindow::close()
 
 void HostWindow::willClose()
 {
+    appearing_ = false;
+    focusRequest_.reset();
     notify(willClose_);
 }
 

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "platform/Window.h"
+#include "ui/FocusScreen.h"
+
+#include <QPointer>
+#include <QScreen>
 
 #include <memory>
 #include <vector>
@@ -16,16 +20,22 @@ namespace orvane::ui {
 // size and cannot be resized by the user; a view that needs more height than that (a long
 // message in a larger font) makes the window taller rather than being cut off. No window is
 // larger than the available area of its screen with the window manager's frame around it (the
-// views scroll what does not fit). The window opens centred on the primary screen, its title bar
-// on the screen. A window that is not closable has no close button and ignores
-// the window manager's close requests.
+// views scroll what does not fit).
+//
+// Each time the window comes onto the screen it asks where the user works and appears once the
+// answer is there, on the screen of the focused window (else the pointer's, else the primary
+// one): centred there the first time, and where it was before when that lies on the same screen;
+// a later answer that names another screen moves it there. Its title bar is always on the
+// screen. A window that is not closable has no close button and ignores the window manager's
+// close requests.
 //
 // The key-window state follows Qt's window activation; observers hear of every change, of a
 // close by the user or by `close`, synchronously on the GUI thread.
 class HostWindow final : public platform::Window {
 public:
     // Takes `view` as the window's content.
-    HostWindow(const platform::WindowDescription& description, std::unique_ptr<QWidget> view);
+    HostWindow(const platform::WindowDescription& description, std::unique_ptr<QWidget> view,
+               LocateFocus locateFocus);
     ~HostWindow() override;
 
     [[nodiscard]] bool isKeyWindow() const override;
@@ -53,6 +63,10 @@ private:
     // Qt's activation changed, or the window went away: tells the observers what changed.
     void activationChanged(bool isActive);
     void willClose();
+    // The answer to where the user works: the window's screen from now on.
+    void placeOnScreenOf(const platform::FocusLocation& focus);
+    // The available area (without panels) of the window's screen.
+    [[nodiscard]] QRect availableArea() const;
     // Sizes the window to the described content size, or taller when the view needs it, within
     // the screen's available area.
     void fit();
@@ -67,6 +81,11 @@ private:
     int contentHeight_;
     bool isKey_ = false;
     bool hasBeenShown_ = false;
+    LocateFocus locateFocus_;
+    // The window waits for the first answer to where the user works before it shows.
+    bool appearing_ = false;
+    async::Subscription focusRequest_;
+    QPointer<QScreen> screen_;
     std::shared_ptr<List> willClose_ = std::make_shared<List>();
     std::shared_ptr<List> didBecomeKey_ = std::make_shared<List>();
     std::shared_ptr<List> didResignKey_ = std::make_shared<List>();

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <utility>
 
 namespace orvane::ui {
 
@@ -69,16 +70,33 @@ void RecordingOverlayPanel::show(RecordingOverlayMode mode, const std::string& t
     // The desktop's setting is read when the content changes, not at every level update.
     if (changed) reduceMotion_ = environment_.reduceMotion && environment_.reduceMotion();
     view_->setState(state, reduceMotion_);
-    if (changed) reposition();
     frameState_ = state;
-    if (!panel_->isVisible()) panel_->show();
-    panel_->raise();
+    if (panel_->isVisible()) {
+        if (changed) reposition();
+        panel_->raise();
+        return;
+    }
+    // Shows that come before the answer only change what the panel will show.
+    if (appearing_) return;
+    appearing_ = true;
+    focusRequest_ = environment_.locateFocus([this](const platform::FocusLocation& focus) { placeOnScreenOf(focus); });
 }
 
 void RecordingOverlayPanel::hide()
 {
     assert(onGuiThread());
+    appearing_ = false;
+    focusRequest_.reset();
     if (panel_) panel_->hide();
+}
+
+void RecordingOverlayPanel::placeOnScreenOf(const platform::FocusLocation& focus)
+{
+    screen_ = screenOfFocus(focus);
+    reposition();
+    if (!std::exchange(appearing_, false)) return;
+    panel_->show();
+    panel_->raise();
 }
 
 void RecordingOverlayPanel::makePanel()
@@ -103,7 +121,7 @@ void RecordingOverlayPanel::reposition()
 {
     if (!panel_ || !view_) return;
     const QSize fitting = view_->fittingSize(proposedSize);
-    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QScreen* screen = screen_ ? screen_.data() : QGuiApplication::primaryScreen();
     if (!screen) {
         const auto screens = QGuiApplication::screens();
         if (screens.isEmpty()) return;

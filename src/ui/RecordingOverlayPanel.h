@@ -2,8 +2,11 @@
 
 #include "pipeline/OverlayController.h"
 #include "platform/StringTables.h"
+#include "ui/FocusScreen.h"
 #include "ui/RecordingOverlayState.h"
 
+#include <QPointer>
+#include <QScreen>
 #include <QSize>
 
 #include <functional>
@@ -18,12 +21,15 @@ namespace orvane::ui {
 class RecordingOverlayView;
 
 // The recording overlay on the desktop: a small borderless panel near the bottom centre of the
-// primary screen that stays above other windows, never takes the keyboard focus, is shown
-// without activating the application, and lets mouse clicks through to the windows below.
+// screen where the user works (the focused window's, else the pointer's, else the primary one)
+// that stays above other windows, never takes the keyboard focus, is shown without activating the
+// application, and lets mouse clicks through to the windows below.
 //
-// The panel is made on the first `show` and kept; `hide` only takes it off the screen. It is
-// measured and placed again only when the mode or the message changes: the many level updates
-// of a recording just redraw the meter. GUI thread only.
+// The panel is made on the first `show` and kept; `hide` only takes it off the screen. Each time
+// it comes onto the screen it asks where the user works and appears once the answer is there (a
+// provisional one comes within a moment); a later answer that names another screen moves it.
+// While on the screen it is measured and placed again only when the mode or the message changes:
+// the many level updates of a recording just redraw the meter. GUI thread only.
 class RecordingOverlayPanel final : public pipeline::OverlayController {
 public:
     // The content is measured within this size; the panel is never smaller than the minimum.
@@ -42,6 +48,8 @@ public:
         // A compositor blends translucent windows; without one the panel is opaque and its
         // rounded corners are cut out by a window mask. Asked when the panel is placed.
         std::function<bool()> isCompositing;
+        // Where the user works; asked each time the panel comes onto the screen.
+        LocateFocus locateFocus;
     };
 
     RecordingOverlayPanel(std::shared_ptr<const platform::StringTables> strings, Environment environment);
@@ -63,6 +71,8 @@ public:
 
 private:
     void makePanel();
+    // The answer to where the user works: the panel's screen from now on.
+    void placeOnScreenOf(const platform::FocusLocation& focus);
     void reposition();
 
     std::shared_ptr<const platform::StringTables> strings_;
@@ -71,6 +81,10 @@ private:
     RecordingOverlayView* view_ = nullptr;
     std::optional<RecordingOverlayState> frameState_;
     bool reduceMotion_ = false;
+    // The panel waits for the first answer to where the user works before it shows.
+    bool appearing_ = false;
+    async::Subscription focusRequest_;
+    QPointer<QScreen> screen_;
 };
 
 } // namespace orvane::ui

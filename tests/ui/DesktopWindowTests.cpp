@@ -6,6 +6,7 @@
 #include "ui/HostWindow.h"
 #include "ui/OnboardingView.h"
 #include "ui/SettingsView.h"
+#include "FocusAnswers.h"
 #include "UiTestApplication.h"
 
 #include <QApplication>
@@ -50,7 +51,8 @@ protected:
 
     std::shared_ptr<platform::JsonStringTables> english = std::make_shared<platform::JsonStringTables>(
         std::filesystem::path(std::getenv("ORVANE_SOURCE_DIR")) / "resources" / "strings", "en");
-    std::shared_ptr<DesktopWindowFactory> factory = std::make_shared<DesktopWindowFactory>(english, executor);
+    std::shared_ptr<DesktopWindowFactory> factory =
+        std::make_shared<DesktopWindowFactory>(english, executor, FocusAnswers::atOnce());
 };
 
 TEST_F(DesktopWindowTest, TheAboutWindowShowsTheNameAndVersionCentredAtItsSize)

@@ -1,9 +1,12 @@
 #include "ui/HostWindow.h"
 
+#include "FocusAnswers.h"
 #include "UiTestApplication.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -28,7 +31,7 @@ platform::WindowDescription description(bool closable)
 TEST(HostWindowTest, AWindowWithoutCloseButtonRefusesTheWindowManagersCloseButNotItsOwn)
 {
     uiTestApplication();
-    HostWindow window(description(false), std::make_unique<QLabel>("content"));
+    HostWindow window(description(false), std::make_unique<QLabel>("content"), FocusAnswers::atOnce());
     EXPECT_FALSE(window.widget().windowFlags().testFlag(Qt::WindowCloseButtonHint));
     std::vector<std::string> events;
     const auto closing = window.observeWillClose([&] { events.emplace_back("will close"); });
@@ -49,7 +52,7 @@ TEST(HostWindowTest, AWindowWithoutCloseButtonRefusesTheWindowManagersCloseButNo
 TEST(HostWindowTest, AClosableWindowClosesOnTheWindowManagersRequest)
 {
     uiTestApplication();
-    HostWindow window(description(true), std::make_unique<QLabel>("content"));
+    HostWindow window(description(true), std::make_unique<QLabel>("content"), FocusAnswers::atOnce());
     std::vector<std::string> events;
     const auto closing = window.observeWillClose([&] { events.emplace_back("will close"); });
     window.show();
@@ -66,11 +69,44 @@ TEST(HostWindowTest, AViewThatNeedsMoreHeightMakesTheWindowTaller)
     auto label = std::make_unique<QLabel>();
     label->setWordWrap(true);
     label->setText(QString("A long text that wraps over many lines. ").repeated(30));
-    HostWindow window(description(true), std::move(label));
+    HostWindow window(description(true), std::move(label), FocusAnswers::atOnce());
     window.show();
     QApplication::processEvents();
     EXPECT_EQ(window.widget().width(), 200);
     EXPECT_GT(window.widget().height(), 100);
+}
+
+TEST(HostWindowTest, AWindowAppearsOnceItKnowsWhereTheUserWorksAndAComingBackOneKeepsItsPlace)
+{
+    uiTestApplication();
+    FocusAnswers focus;
+    focus.answersAtOnce = false;
+    HostWindow window(description(true), std::make_unique<QLabel>("content"), focus.locate());
+    std::vector<std::string> events;
+    const auto closing = window.observeWillClose([&] { events.emplace_back("will close"); });
+    window.show();
+    window.show();
+    EXPECT_FALSE(window.widget().isVisible());
+    EXPECT_EQ(focus.requestCount(), 1U);
+    focus.answerLast();
+    EXPECT_TRUE(window.widget().isVisible());
+    const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
+    EXPECT_LE((window.widget().geometry().center() - centre).manhattanLength(), 2);
+
+    // Shown again on the same screen, it keeps the place the user gave it.
+    window.widget().move(40, 50);
+    window.close();
+    window.show();
+    focus.answerLast();
+    EXPECT_EQ(window.widget().pos(), QPoint(40, 50));
+
+    // Closed before the answer, it stays closed.
+    window.close();
+    window.show();
+    window.close();
+    EXPECT_FALSE(focus.lastIsWanted());
+    EXPECT_FALSE(window.widget().isVisible());
+    EXPECT_EQ(events, std::vector<std::string>(3, "will close"));
 }
 
 } // namespace

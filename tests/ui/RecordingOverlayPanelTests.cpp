@@ -5,6 +5,7 @@
 #include "ui/LimitedLinesLabel.h"
 #include "ui/RecordingOverlayView.h"
 #include "ui/Spinner.h"
+#include "FocusAnswers.h"
 #include "UiTestApplication.h"
 
 #include <QGuiApplication>
@@ -87,9 +88,11 @@ protected:
     std::shared_ptr<testing::KeyStringTables> strings = std::make_shared<testing::KeyStringTables>();
     bool reduceMotion = false;
     bool compositing = true;
+    FocusAnswers focus;
     RecordingOverlayPanel overlay{strings,
                               {.reduceMotion = [this] { return reduceMotion; },
-                               .isCompositing = [this] { return compositing; }}};
+                               .isCompositing = [this] { return compositing; },
+                               .locateFocus = focus.locate()}};
 };
 
 TEST_F(RecordingOverlayPanelTest, TheFirstShowMakesAPanelThatNeverTakesFocusNorClicksAndPlacesIt)
@@ -142,19 +145,42 @@ TEST_F(RecordingOverlayPanelTest, ReduceMotionCalmsTheMeterFromTheNextRecordingO
     expectHeights(overlay.view()->levelMeter().targetHeights(), LevelMeter::barHeights(1, false));
 }
 
-TEST_F(RecordingOverlayPanelTest, AHiddenPanelComesBackAtItsFrameForTheSameModeAndText)
+TEST_F(RecordingOverlayPanelTest, ThePanelAppearsOnceItKnowsWhereTheUserWorksEachTimeItComesBack)
 {
-    overlay.show(RecordingOverlayMode::copied, "", 0);
+    focus.answersAtOnce = false;
+    overlay.show(RecordingOverlayMode::recording, "", 0);
     QWidget* panel = overlay.panel();
-    overlay.hide();
+    ASSERT_NE(panel, nullptr);
     EXPECT_FALSE(panel->isVisible());
-    EXPECT_TRUE(overlay.frameState().has_value());
+    // Level updates before the answer change what it will show.
+    overlay.show(RecordingOverlayMode::recording, "", 0.6F);
+    EXPECT_EQ(focus.requestCount(), 1U);
+    focus.answerLast();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->geometry(), expectedFrame({132, 44}));
+    EXPECT_EQ(overlay.frameState()->audioLevel, 0.6F);
+
+    // A later answer places the panel again; level updates do not ask.
+    panel->move(5, 5);
+    overlay.show(RecordingOverlayMode::recording, "", 0.2F);
+    EXPECT_EQ(panel->pos(), QPoint(5, 5));
+    focus.answerLast();
+    EXPECT_EQ(panel->geometry(), expectedFrame({132, 44}));
+    EXPECT_EQ(focus.requestCount(), 1U);
+
+    // Hidden before the answer, it stays hidden.
+    overlay.hide();
+    overlay.show(RecordingOverlayMode::copied, "", 0);
+    EXPECT_EQ(focus.requestCount(), 2U);
+    overlay.hide();
+    EXPECT_FALSE(focus.lastIsWanted());
+    EXPECT_FALSE(panel->isVisible());
+
+    // Shown again, for the same mode and text, it is placed afresh.
     panel->move(7, 9);
     overlay.show(RecordingOverlayMode::copied, "", 0);
+    focus.answerLast();
     EXPECT_TRUE(panel->isVisible());
-    EXPECT_EQ(panel->pos(), QPoint(7, 9));
-    // A new text is measured afresh.
-    overlay.show(RecordingOverlayMode::copied, "Copied elsewhere", 0);
     EXPECT_EQ(panel->geometry(), expectedFrame(panel->size()));
 }
 
@@ -219,7 +245,9 @@ TEST_F(RecordingOverlayPanelTest, WithoutACompositorTheCornersAreCutByAMask)
     EXPECT_FALSE(mask.contains(QPoint(0, 0)));
     EXPECT_TRUE(mask.contains(QPoint(36, 22)));
 
-    RecordingOverlayPanel composited(strings, {.reduceMotion = [] { return false; }, .isCompositing = [] { return true; }});
+    RecordingOverlayPanel composited(strings, {.reduceMotion = [] { return false; },
+                                               .isCompositing = [] { return true; },
+                                               .locateFocus = FocusAnswers::atOnce()});
     composited.show(RecordingOverlayMode::processing, "", 0);
     EXPECT_TRUE(composited.panel()->mask().isEmpty());
     EXPECT_TRUE(composited.panel()->testAttribute(Qt::WA_TranslucentBackground));

@@ -2,9 +2,6 @@
 #include "support/desktop/DesktopApplicationTest.h"
 #include "support/RunOrvane.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -20,43 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Where a window lies on the screen.
-struct Frame {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-};
-
-// The desktop application with a look at its recording overlay.
-class DesktopApplication : public testing::DesktopApplicationTest {
-protected:
-    // The frame of the recording overlay while it is on the screen: the application's one
-    // mapped window that the window manager does not manage.
-    [[nodiscard]] std::optional<Frame> overlay()
-    {
-        Display* connection = display.handle();
-        Window root = None;
-        Window parent = None;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        std::optional<Frame> found;
-        if (!XQueryTree(connection, display.rootWindow(), &root, &parent, &children, &count)) return found;
-        for (unsigned int i = 0; i < count && !found; ++i) {
-            XWindowAttributes attributes{};
-            if (!XGetWindowAttributes(connection, children[i], &attributes)) continue;
-            if (attributes.map_state != IsViewable || !attributes.override_redirect) continue;
-            XClassHint hint{};
-            if (!XGetClassHint(connection, children[i], &hint)) continue;
-            const bool ours = std::string(hint.res_class ? hint.res_class : "") == "Orvane";
-            if (hint.res_name) XFree(hint.res_name);
-            if (hint.res_class) XFree(hint.res_class);
-            if (ours) found = Frame{attributes.x, attributes.y, attributes.width, attributes.height};
-        }
-        if (children) XFree(children);
-        return found;
-    }
-};
+using DesktopApplication = testing::DesktopApplicationTest;
 
 TEST_F(DesktopApplication, TheFirstLaunchShowsTheOnboardingAndALaterStartReachesTheRunningOne)
 {
@@ -86,7 +47,7 @@ TEST_F(DesktopApplication, TheShortcutShowsTheOverlayAndTheSpeechArrivesInTheFoc
     start();
 
     // The application watches the shortcut once it has started: press until the overlay shows.
-    std::optional<Frame> shown;
+    std::optional<testing::WindowFrame> shown;
     for (int attempt = 0; attempt < 10 && !shown; ++attempt) {
         terminal.focus(display);
         xdotool({"keydown", "Alt_R"});

@@ -3,11 +3,13 @@
 #include "support/RunOrvane.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+#include <string>
 
 namespace orvane::testing {
 
@@ -66,6 +68,30 @@ int DesktopApplicationTest::orvane(const std::vector<std::string>& arguments) co
 bool DesktopApplicationTest::windowShown(const std::string& title)
 {
     return run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}) == 0;
+}
+
+std::optional<WindowFrame> DesktopApplicationTest::overlay()
+{
+    Display* connection = display.handle();
+    Window root = None;
+    Window parent = None;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    std::optional<WindowFrame> found;
+    if (!XQueryTree(connection, display.rootWindow(), &root, &parent, &children, &count)) return found;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(connection, children[i], &attributes)) continue;
+        if (attributes.map_state != IsViewable || !attributes.override_redirect) continue;
+        XClassHint hint{};
+        if (!XGetClassHint(connection, children[i], &hint)) continue;
+        const bool ours = std::string(hint.res_class ? hint.res_class : "") == "Orvane";
+        if (hint.res_name) XFree(hint.res_name);
+        if (hint.res_class) XFree(hint.res_class);
+        if (ours) found = WindowFrame{attributes.x, attributes.y, attributes.width, attributes.height};
+    }
+    if (children) XFree(children);
+    return found;
 }
 
 void DesktopApplicationTest::waitForWindowManager()
