@@ -28,11 +28,11 @@ const platform::MecabWordTokenizer& mecab()
 // Hands out the tokens MeCab found once, so that a run measures the pass alone.
 class RecordedTokens final : public platform::WordTokenizer {
 public:
-    explicit RecordedTokens(std::vector<platform::CharacterRange> tokens) : tokens_(std::move(tokens)) {}
-    std::vector<platform::CharacterRange> wordTokens(std::string_view) const override { return tokens_; }
+    explicit RecordedTokens(std::vector<platform::WordToken> tokens) : tokens_(std::move(tokens)) {}
+    std::vector<platform::WordToken> analyze(std::string_view) const override { return tokens_; }
 
 private:
-    std::vector<platform::CharacterRange> tokens_;
+    std::vector<platform::WordToken> tokens_;
 };
 
 void alwaysPass(benchmark::State& state, const platform::WordTokenizer& tokenizer)
@@ -54,7 +54,7 @@ BENCHMARK(AlwaysPass)->Unit(benchmark::kMicrosecond);
 
 void AlwaysPassWithoutTokenizing(benchmark::State& state)
 {
-    alwaysPass(state, RecordedTokens(mecab().wordTokens(transcript)));
+    alwaysPass(state, RecordedTokens(mecab().analyze(transcript)));
 }
 BENCHMARK(AlwaysPassWithoutTokenizing)->Unit(benchmark::kMicrosecond);
 

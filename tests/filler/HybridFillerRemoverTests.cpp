@@ -128,11 +128,11 @@ public:
         : tokenizer_(std::move(tokenizer)), failing_(std::move(failing))
     {
     }
-    [[nodiscard]] std::vector<platform::CharacterRange> wordTokens(std::string_view text) const override
+    [[nodiscard]] std::vector<platform::WordToken> analyze(std::string_view text) const override
     {
         if (std::find(failing_.begin(), failing_.end(), text) != failing_.end())
             throw std::runtime_error("the tokenizer failed");
-        return tokenizer_->wordTokens(text);
+        return tokenizer_->analyze(text);
     }
 
 private:
