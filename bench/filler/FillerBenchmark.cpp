@@ -1,7 +1,12 @@
 // The `always` pass of filler removal on a dictation of 200 characters with the built-in list,
 // next to MeCab's tokenization of the same text, which the pass includes. The goal: our own
 // work (the pass without tokenizing) costs no more than the tokenizer.
+//
+// Then the built-in contextual judge on the candidates of the same dictation: each candidate's
+// context is analysed once more, so the judgement costs a few tokenizations of 80 characters.
+// The goal: at most 5 ms for the whole judgement.
 #include "base/GraphemeBreaker.h"
+#include "filler/BuiltinContextualFillerJudge.h"
 #include "filler/FillerRemovalDefaults.h"
 #include "filler/FillerRemovalTextProcessor.h"
 #include "platform/mecab/MecabWordTokenizer.h"
@@ -28,11 +33,11 @@ const platform::MecabWordTokenizer& mecab()
 // Hands out the tokens MeCab found once, so that a run measures the pass alone.
 class RecordedTokens final : public platform::WordTokenizer {
 public:
-    explicit RecordedTokens(std::vector<platform::CharacterRange> tokens) : tokens_(std::move(tokens)) {}
-    std::vector<platform::CharacterRange> wordTokens(std::string_view) const override { return tokens_; }
+    explicit RecordedTokens(std::vector<platform::WordToken> tokens) : tokens_(std::move(tokens)) {}
+    std::vector<platform::WordToken> analyze(std::string_view) const override { return tokens_; }
 
 private:
-    std::vector<platform::CharacterRange> tokens_;
+    std::vector<platform::WordToken> tokens_;
 };
 
 void alwaysPass(benchmark::State& state, const platform::WordTokenizer& tokenizer)
@@ -54,7 +59,7 @@ BENCHMARK(AlwaysPass)->Unit(benchmark::kMicrosecond);
 
 void AlwaysPassWithoutTokenizing(benchmark::State& state)
 {
-    alwaysPass(state, RecordedTokens(mecab().wordTokens(transcript)));
+    alwaysPass(state, RecordedTokens(mecab().analyze(transcript)));
 }
 BENCHMARK(AlwaysPassWithoutTokenizing)->Unit(benchmark::kMicrosecond);
 
@@ -63,5 +68,33 @@ void MecabTokenization(benchmark::State& state)
     for (auto _ : state) benchmark::DoNotOptimize(mecab().wordTokens(transcript));
 }
 BENCHMARK(MecabTokenization)->Unit(benchmark::kMicrosecond);
+
+// The contextual candidates of the transcript without its `always` fillers, as the remover asks
+// about them.
+std::vector<filler::ContextualFillerRequest> contextualRequests()
+{
+    const auto& entries = filler::FillerRemovalDefaults::entries();
+    const std::string withoutAlways = filler::FillerRemovalTextProcessor::removeOccurrences(
+        filler::FillerRemovalTextProcessor::findOccurrences(transcript, entries, filler::FillerRemovalMode::always,
+                                                            mecab()),
+        transcript).text;
+    std::vector<filler::ContextualFillerRequest> requests;
+    for (const auto& occurrence : filler::FillerRemovalTextProcessor::findOccurrences(
+             withoutAlways, entries, filler::FillerRemovalMode::contextual, mecab())) {
+        if (!occurrence.adjacentDuplicate) requests.push_back({occurrence.id, occurrence.text, occurrence.context});
+    }
+    return requests;
+}
+
+void BuiltinJudgement(benchmark::State& state)
+{
+    const auto requests = contextualRequests();
+    for (auto _ : state) {
+        for (const auto& request : requests)
+            benchmark::DoNotOptimize(filler::BuiltinContextualFillerJudge::isFiller(request, mecab()));
+    }
+    state.counters["candidates"] = static_cast<double>(requests.size());
+}
+BENCHMARK(BuiltinJudgement)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "app/FillerPostProcessor.h"
 #include "async/Sleep.h"
+#include "filler/BuiltinContextualFillerJudge.h"
+#include "filler/ConfiguredContextualFillerJudge.h"
 #include "filler/FoundationModelContextualFillerJudge.h"
 #include "filler/HybridFillerRemover.h"
 #include "filler/UserDefaultsFillerRemovalConfigurationProvider.h"
@@ -38,6 +40,7 @@ AppPlatform checked(AppPlatform platform)
     require(platform.makeAudioEngine, "audio engines");
     require(platform.speechRecognizer, "speech recognizer");
     require(platform.languageModel, "language model");
+    require(platform.isValidLanguageModelEndpoint, "language-model address check");
     require(platform.wordTokenizer, "word tokenizer");
     require(platform.accessibility, "accessibility");
     require(platform.keyboardEvents, "keyboard events");
@@ -68,7 +71,7 @@ AppModel::AppModel(PrivateTag, AppPlatform platform) : platform_(checked(std::mo
     permissions_->refresh();
     shortcutCapture_ = hotkey::ShortcutCaptureController::create(*platform_.eventMonitors);
     fillerRemovalSettings_ = std::make_unique<filler::FillerRemovalSettingsStore>(
-        platform_.defaults, std::make_shared<filler::FoundationModelContextualFillerJudge>(platform_.languageModel));
+        platform_.defaults, makeContextualFillerJudge(), platform_.isValidLanguageModelEndpoint);
     inputHistory_ = std::make_shared<history::InputHistoryStore>(platform_.historyDirectory, *platform_.fileManager,
                                                                  *platform_.wallClock, platform_.background);
     microphoneStore_ =
@@ -90,14 +93,20 @@ AppModel::~AppModel()
     postMoveCleanup_.cancel();
 }
 
+std::shared_ptr<filler::ContextualFillerJudging> AppModel::makeContextualFillerJudge() const
+{
+    return std::make_shared<filler::ConfiguredContextualFillerJudge>(
+        platform_.defaults, std::make_shared<filler::BuiltinContextualFillerJudge>(platform_.wordTokenizer),
+        std::make_shared<filler::FoundationModelContextualFillerJudge>(platform_.languageModel));
+}
+
 std::shared_ptr<pipeline::VoiceInputController> AppModel::makeVoiceInputController() const
 {
     auto& main = platform_.mainExecutor;
     auto& background = platform_.background;
     const auto remover = std::make_shared<filler::HybridFillerRemover>(
         std::make_shared<const filler::UserDefaultsFillerRemovalConfigurationProvider>(platform_.defaults),
-        std::make_shared<filler::FoundationModelContextualFillerJudge>(platform_.languageModel),
-        platform_.wordTokenizer, filler::HybridFillerRemover::defaultJudgmentTimeout);
+        makeContextualFillerJudge(), platform_.wordTokenizer, filler::HybridFillerRemover::defaultJudgmentTimeout);
 
     auto captureFactory = [makeEngine = platform_.makeAudioEngine, devices = platform_.audioDevices,
                            permissions = platform_.permissions, defaults = platform_.defaults,

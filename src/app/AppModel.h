@@ -183,6 +183,8 @@ private:
 
     // The last construction steps, which hand out weak references to the model.
     void start();
+    // The judge the user chose: the built-in one or the language model's.
+    [[nodiscard]] std::shared_ptr<filler::ContextualFillerJudging> makeContextualFillerJudge() const;
     [[nodiscard]] std::shared_ptr<pipeline::VoiceInputController> makeVoiceInputController() const;
     [[nodiscard]] bool isOnboardingOnStep(OnboardingStep step) const;
 

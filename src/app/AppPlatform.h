@@ -31,6 +31,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvane::app {
@@ -91,8 +92,10 @@ struct AppPlatform {
     std::function<std::unique_ptr<platform::AudioEngine>()> makeAudioEngine;
     std::shared_ptr<platform::SpeechRecognizer> speechRecognizer;
 
-    // Filler removal: the language model of the contextual judge and the word tokenizer.
+    // Filler removal: the language model of the contextual judge on a server, whether an address
+    // can be that server's (any thread), and the word tokenizer (also the built-in judge's).
     std::shared_ptr<platform::LanguageModel> languageModel;
+    std::function<bool(std::string_view)> isValidLanguageModelEndpoint;
     std::shared_ptr<const platform::WordTokenizer> wordTokenizer;
 
     // Putting text into other applications, and finding the one in front.

@@ -178,6 +178,7 @@ app::AppPlatform DesktopPlatform::appPlatform(std::shared_ptr<pipeline::OverlayC
         .languageModel = std::make_shared<platform::HttpLanguageModel>(
             [defaults] { return platform::LanguageModelServerSettings::load(*defaults); }, *httpClient_,
             desktop_->executor),
+        .isValidLanguageModelEndpoint = platform::LanguageModelServerSettings::isValidEndpoint,
         .wordTokenizer = std::make_shared<const platform::MecabWordTokenizer>(),
         .accessibility = accessibility,
         .keyboardEvents =

@@ -12,6 +12,9 @@
 #include "cli/DictationEvents.h"
 #include "cli/EnterKeyWatcher.h"
 #include "cli/MicrophoneInput.h"
+#include "filler/BuiltinContextualFillerJudge.h"
+#include "filler/ConfiguredContextualFillerJudge.h"
+#include "filler/ContextualFillerJudgeSettings.h"
 #include "filler/FoundationModelContextualFillerJudge.h"
 #include "filler/HybridFillerRemover.h"
 #include "filler/UserDefaultsFillerRemovalConfigurationProvider.h"
@@ -129,8 +132,8 @@ std::shared_ptr<platform::SpeechRecognizer> makeRecognizer(const Options& option
 
 // Presses at the start of the audio and returns once the dictation is over (`over`). The
 // release comes from the engine at the end of a file; from the microphone it comes with Enter or
-// `pressed` arms it. A configured language-model server is asked once first, so that the
-// contextual judge knows whether it may be used.
+// `pressed` arms it. A language-model server chosen as the contextual judge is asked once first,
+// so that the judge knows whether it may be used.
 async::Task<void> dictate(std::shared_ptr<pipeline::VoiceInputController> controller,
                           std::shared_ptr<platform::HttpLanguageModel> model, bool probeModel, async::Promise<void> over,
                           std::function<void()> pressed)
@@ -184,12 +187,17 @@ int run(std::span<const std::string> args)
     const platform::CurlHttpClient client;
     const auto model = std::make_shared<platform::HttpLanguageModel>(
         [defaults] { return platform::LanguageModelServerSettings::load(*defaults); }, client, loop);
+    const auto tokenizer = std::make_shared<const platform::MecabWordTokenizer>();
     const auto remover = std::make_shared<filler::HybridFillerRemover>(
         std::make_shared<const filler::UserDefaultsFillerRemovalConfigurationProvider>(defaults),
-        std::make_shared<filler::FoundationModelContextualFillerJudge>(model),
-        std::make_shared<const platform::MecabWordTokenizer>());
-    const bool probeModel = filler::UserDefaultsFillerRemovalConfigurationProvider::load(*defaults).isEnabled &&
-                            platform::LanguageModelServerSettings::load(*defaults).endpoint.has_value();
+        std::make_shared<filler::ConfiguredContextualFillerJudge>(
+            defaults, std::make_shared<filler::BuiltinContextualFillerJudge>(tokenizer),
+            std::make_shared<filler::FoundationModelContextualFillerJudge>(model)),
+        tokenizer);
+    const bool probeModel =
+        filler::UserDefaultsFillerRemovalConfigurationProvider::load(*defaults).isEnabled &&
+        filler::ContextualFillerJudgeSettings::loadJudge(*defaults) == filler::ContextualFillerJudgeKind::languageModel &&
+        platform::LanguageModelServerSettings::load(*defaults).endpoint.has_value();
 
     const async::Promise<void> over;
     std::weak_ptr<pipeline::VoiceInputController> weakController;

@@ -4,6 +4,8 @@
 #include "cli/Arguments.h"
 #include "cli/Command.h"
 #include "cli/StandardInput.h"
+#include "filler/BuiltinContextualFillerJudge.h"
+#include "filler/ContextualFillerJudgeSettings.h"
 #include "filler/FillerEntryCoding.h"
 #include "filler/FillerRemovalTextProcessor.h"
 #include "filler/FoundationModelContextualFillerJudge.h"
@@ -61,28 +63,35 @@ private:
     FillerRemovalConfiguration configuration_;
 };
 
-// Which language-model server judges the contextual candidates, by --judge (and --always-only):
-// none, the given address, or the stored settings. The model name is always the stored one.
-HttpLanguageModel::SettingsSource judgeSettings(const std::optional<std::string>& judge, bool alwaysOnly)
+// Who judges the contextual candidates, by --judge and --always-only (which asks nobody), else by
+// the stored choice: the built-in judge, nobody, or a language-model server with these settings
+// (the stored ones; --judge server:URL replaces the address, the model stays the stored one).
+struct JudgeChoice {
+    enum class Kind { builtin, none, server } kind;
+    LanguageModelServerSettings server;
+};
+
+JudgeChoice judgeChoice(const std::optional<std::string>& judge, bool alwaysOnly)
 {
-    auto stored = [] {
-        const platform::PlistUserDefaults defaults(platform::standardUserDefaultsPath());
-        return LanguageModelServerSettings::load(defaults);
-    };
-    if (alwaysOnly || judge == "none") return [] { return LanguageModelServerSettings{}; };
-    if (!judge) return stored;
+    const platform::PlistUserDefaults defaults(platform::standardUserDefaultsPath());
+    if (alwaysOnly || judge == "none") return {JudgeChoice::Kind::none, {}};
+    if (judge == "builtin") return {JudgeChoice::Kind::builtin, {}};
+    if (!judge) {
+        if (filler::ContextualFillerJudgeSettings::loadJudge(defaults) == filler::ContextualFillerJudgeKind::builtin)
+            return {JudgeChoice::Kind::builtin, {}};
+        return {JudgeChoice::Kind::server, LanguageModelServerSettings::load(defaults)};
+    }
     constexpr std::string_view serverPrefix = "server:";
-    if (!judge->starts_with(serverPrefix)) throw UsageError("--judge is none or server:URL, not \"" + *judge + "\"");
+    if (!judge->starts_with(serverPrefix))
+        throw UsageError("--judge is builtin, none or server:URL, not \"" + *judge + "\"");
     const std::string endpoint = judge->substr(serverPrefix.size());
     if (!LanguageModelServerSettings::isValidEndpoint(endpoint)) {
         throw UsageError("--judge server:URL needs an http or https address without query or fragment, not \"" +
                          endpoint + "\"");
     }
-    return [stored, endpoint] {
-        auto settings = stored();
-        settings.endpoint = endpoint;
-        return settings;
-    };
+    LanguageModelServerSettings server = LanguageModelServerSettings::load(defaults);
+    server.endpoint = endpoint;
+    return {JudgeChoice::Kind::server, std::move(server)};
 }
 
 std::chrono::milliseconds judgmentTimeout(Arguments& arguments)
@@ -166,22 +175,28 @@ int remove(Arguments& arguments)
 {
     auto file = entriesFile(arguments);
     const bool alwaysOnly = arguments.flag("always-only");
-    const auto judgeChoice = arguments.option("judge");
+    const auto judgeOption = arguments.option("judge");
     const auto timeout = judgmentTimeout(arguments);
     arguments.finish();
-    const auto settings = judgeSettings(judgeChoice, alwaysOnly);
+    const JudgeChoice choice = judgeChoice(judgeOption, alwaysOnly);
     auto configuration = storedConfiguration();
     if (file) configuration.entries = std::move(*file);
     const std::string text = readStandardInputText();
 
     async::RunLoop loop;
     const platform::CurlHttpClient client;
-    const auto model = std::make_shared<HttpLanguageModel>(settings, client, loop);
+    const auto model = std::make_shared<HttpLanguageModel>([server = choice.server] { return server; }, client, loop);
+    const auto tokenizer = std::make_shared<const platform::MecabWordTokenizer>();
+    std::shared_ptr<filler::ContextualFillerJudging> judge;
+    if (choice.kind == JudgeChoice::Kind::builtin) {
+        judge = std::make_shared<filler::BuiltinContextualFillerJudge>(tokenizer);
+    } else {
+        // Without a server the model is not enabled, so nobody is asked.
+        judge = std::make_shared<filler::FoundationModelContextualFillerJudge>(model);
+    }
     const auto remover = std::make_shared<filler::HybridFillerRemover>(
-        std::make_shared<FixedConfigurationProvider>(configuration),
-        std::make_shared<filler::FoundationModelContextualFillerJudge>(model),
-        std::make_shared<const platform::MecabWordTokenizer>(), timeout);
-    const auto endpoint = configuration.isEnabled ? settings().endpoint : std::nullopt;
+        std::make_shared<FixedConfigurationProvider>(configuration), judge, tokenizer, timeout);
+    const auto endpoint = configuration.isEnabled ? choice.server.endpoint : std::nullopt;
     const FillerRemovalResult result = async::blockOn(loop, removeFillers(model, remover, endpoint, text));
     // A judgement given up at the time limit may still be winding down: end its transfer, then
     // let its task finish before the loop goes away.
@@ -214,10 +229,11 @@ const Command fillersCommand{
     "orvane fillers normalize                      normalized text of stdin, for matching\n"
     "orvane fillers find --mode always|contextual [--entries FILE]\n"
     "                                              filler occurrences in stdin, as JSON\n"
-    "orvane fillers remove [--entries FILE] [--always-only] [--judge none|server:URL] [--timeout-ms N]\n"
+    "orvane fillers remove [--entries FILE] [--always-only] [--judge builtin|none|server:URL] [--timeout-ms N]\n"
     "                                              stdin without its fillers, as JSON; contextual\n"
-    "                                              fillers go where the language-model server\n"
-    "                                              (stored, or --judge) says so within N ms (1000)",
+    "                                              fillers go where the judge (the configured one,\n"
+    "                                              or --judge: the built-in rules, nobody, or a\n"
+    "                                              language-model server) says so within N ms (1000)",
     run,
 };
 

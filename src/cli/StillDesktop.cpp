@@ -1,5 +1,6 @@
 #include "cli/StillDesktop.h"
 
+#include "platform/llm/LanguageModelServerSettings.h"
 #include "platform/posix/BuildApplicationInformation.h"
 #include "platform/posix/NoSoftwareUpdater.h"
 
@@ -62,6 +63,7 @@ StillDesktop::StillDesktop(const StillDesktopState& state, std::shared_ptr<const
         },
         .speechRecognizer = services.speechRecognizer,
         .languageModel = services.languageModel,
+        .isValidLanguageModelEndpoint = platform::LanguageModelServerSettings::isValidEndpoint,
         .wordTokenizer = services.wordTokenizer,
         .accessibility = services.accessibility,
         .keyboardEvents = services.keyboardEvents,

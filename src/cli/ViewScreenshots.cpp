@@ -3,6 +3,7 @@
 #include "app/OnboardingFlowModel.h"
 #include "app/OnboardingStep.h"
 #include "cli/StillDesktop.h"
+#include "filler/ContextualFillerJudgeSettings.h"
 #include "ui/FillerSettingsView.h"
 #include "ui/OnboardingView.h"
 #include "ui/SettingsView.h"
@@ -91,9 +92,10 @@ ViewScreenshot::ViewScreenshot(std::string_view name, std::shared_ptr<const plat
         view_ = std::make_unique<SettingsView>(desktop_->model(), *strings_, desktop_->executor());
         layOut(*view_, settingsSize);
     } else if (name == "filler") {
-        // Contextual judging cannot run: the warning line shows.
+        // The language-model server judges, and none is set up: its fields and the warning line show.
         state.machine.languageModel = platform::LanguageModelAvailability::notEnabled;
         desktop_ = std::make_unique<StillDesktop>(state, strings_);
+        desktop_->model().fillerRemovalSettings().setJudge(filler::ContextualFillerJudgeKind::languageModel);
         view_ = std::make_unique<FillerSettingsView>(desktop_->model().fillerRemovalSettings(), *strings_);
         const int height = view_->heightForWidth(fillerWidth);
         layOut(*view_, QSize(fillerWidth, height > 0 ? height : view_->sizeHint().height()));

@@ -10,6 +10,8 @@ enum class FillerAssistantUnavailableReason {
     appleIntelligenceNotEnabled, // the user has not switched the system's on-device model on
     modelNotReady,               // the model is not downloaded or not ready yet
     unsupportedLanguage,         // the model does not support Japanese
+    modelNotFound,               // the language-model server does not have the model set up
+    noModelLoaded,               // the language-model server has no model loaded
 };
 
 // Whether contextual fillers can be judged: available, or unavailable for a reason.

@@ -31,11 +31,15 @@ const ContextualFillerJudging& required(const std::shared_ptr<const ContextualFi
 } // namespace
 
 FillerRemovalSettingsStore::FillerRemovalSettingsStore(std::shared_ptr<platform::UserDefaults> defaults,
-                                                       std::shared_ptr<const ContextualFillerJudging> judge)
+                                                       std::shared_ptr<const ContextualFillerJudging> judge,
+                                                       EndpointValidator isValidEndpoint)
     : defaults_(required(defaults)),
       contextualJudge_(std::move(judge)),
-      assistantStatus_(required(contextualJudge_).assistantStatus())
+      isValidEndpoint_(std::move(isValidEndpoint)),
+      assistantStatus_(required(contextualJudge_).assistantStatus()),
+      judgeSettings_(ContextualFillerJudgeSettings::load(*defaults_))
 {
+    if (!isValidEndpoint_) throw std::invalid_argument("FillerRemovalSettingsStore: no address validator");
     auto configuration = Storage::load(*defaults_);
     isEnabled_.set(configuration.isEnabled);
     entries_.set(std::move(configuration.entries));
@@ -56,6 +60,12 @@ async::Subscription FillerRemovalSettingsStore::observeAssistantStatus(
     std::function<void(const FillerAssistantStatus&)> observer)
 {
     return assistantStatus_.observe(std::move(observer));
+}
+
+async::Subscription FillerRemovalSettingsStore::observeJudgeSettings(
+    std::function<void(const ContextualFillerJudgeSettings&)> observer)
+{
+    return judgeSettings_.observe(std::move(observer));
 }
 
 void FillerRemovalSettingsStore::setIsEnabled(bool isEnabled)
@@ -111,6 +121,36 @@ void FillerRemovalSettingsStore::resetEntries()
 void FillerRemovalSettingsStore::refreshAssistantStatus()
 {
     assistantStatus_.set(contextualJudge_->assistantStatus());
+}
+
+void FillerRemovalSettingsStore::setJudge(ContextualFillerJudgeKind judge)
+{
+    ContextualFillerJudgeSettings::saveJudge(judge, *defaults_);
+    judgeSettings_.set(ContextualFillerJudgeSettings::load(*defaults_));
+    refreshAssistantStatus();
+}
+
+bool FillerRemovalSettingsStore::setLanguageModelEndpoint(std::string_view endpoint)
+{
+    if (!base::isValidUtf8(endpoint)) return false;
+    const std::string_view trimmed = base::trimmingWhitespaceAndNewlines(endpoint);
+    if (!trimmed.empty() && !isValidEndpoint_(trimmed)) return false;
+    // Without a stored choice an address means the server: one entered with the built-in judge
+    // in use must not switch judges.
+    if (!defaults_->object(ContextualFillerJudgeSettings::judgeKey))
+        ContextualFillerJudgeSettings::saveJudge(judgeSettings_.get().judge, *defaults_);
+    ContextualFillerJudgeSettings::saveEndpoint(trimmed, *defaults_);
+    judgeSettings_.set(ContextualFillerJudgeSettings::load(*defaults_));
+    refreshAssistantStatus();
+    return true;
+}
+
+void FillerRemovalSettingsStore::setLanguageModelName(std::string_view model)
+{
+    if (!base::isValidUtf8(model)) return;
+    ContextualFillerJudgeSettings::saveModel(base::trimmingWhitespaceAndNewlines(model), *defaults_);
+    judgeSettings_.set(ContextualFillerJudgeSettings::load(*defaults_));
+    refreshAssistantStatus();
 }
 
 void FillerRemovalSettingsStore::save()

@@ -2,6 +2,7 @@
 
 #include "async/Published.h"
 #include "base/Uuid.h"
+#include "filler/ContextualFillerJudgeSettings.h"
 #include "filler/ContextualFillerJudging.h"
 #include "filler/FillerAssistantStatus.h"
 #include "filler/FillerEntry.h"
@@ -17,27 +18,36 @@ namespace orvane::filler {
 
 // The filler settings as the settings view shows and edits them: the switch and the word list,
 // published, every change written to the user-defaults store at once (both keys, see
-// UserDefaultsFillerRemovalConfigurationProvider), and whether contextual judging can run here.
-// The remover reads the stored values afresh for every text, so a change holds from the next
-// dictation on.
+// UserDefaultsFillerRemovalConfigurationProvider); the contextual judge chosen and the
+// language-model server it may ask (ContextualFillerJudgeSettings); and whether contextual
+// judging can run here. The remover reads the stored values afresh for every text, so a change
+// holds from the next dictation on.
 //
 // Main thread only.
 class FillerRemovalSettingsStore {
 public:
-    // Loads the switch and the list from `defaults` and asks `judge` for its status.
+    // Whether an address can be a language-model server's.
+    using EndpointValidator = std::function<bool(std::string_view)>;
+
+    // Loads the settings from `defaults` and asks `judge`, the judge the remover uses (it follows
+    // the stored choice), for its status.
     FillerRemovalSettingsStore(std::shared_ptr<platform::UserDefaults> defaults,
-                               std::shared_ptr<const ContextualFillerJudging> judge);
+                               std::shared_ptr<const ContextualFillerJudging> judge,
+                               EndpointValidator isValidEndpoint);
     FillerRemovalSettingsStore(const FillerRemovalSettingsStore&) = delete;
     FillerRemovalSettingsStore& operator=(const FillerRemovalSettingsStore&) = delete;
 
     [[nodiscard]] bool isEnabled() const noexcept { return isEnabled_.get(); }
     [[nodiscard]] const std::vector<FillerEntry>& entries() const noexcept { return entries_.get(); }
     [[nodiscard]] FillerAssistantStatus assistantStatus() const noexcept { return assistantStatus_.get(); }
+    [[nodiscard]] const ContextualFillerJudgeSettings& judgeSettings() const noexcept { return judgeSettings_.get(); }
 
     // Observers are called after every change with the new value.
     [[nodiscard]] async::Subscription observeIsEnabled(std::function<void(const bool&)> observer);
     [[nodiscard]] async::Subscription observeEntries(std::function<void(const std::vector<FillerEntry>&)> observer);
     [[nodiscard]] async::Subscription observeAssistantStatus(std::function<void(const FillerAssistantStatus&)> observer);
+    [[nodiscard]] async::Subscription observeJudgeSettings(
+        std::function<void(const ContextualFillerJudgeSettings&)> observer);
 
     // Each setter saves the switch and the list, also when the value did not change.
     void setIsEnabled(bool isEnabled);
@@ -53,17 +63,27 @@ public:
     void updateMode(const base::Uuid& id, FillerRemovalMode mode);
     // Puts the built-in list back (and saves); the switch stays as it is.
     void resetEntries();
-    // Asks the judge again; the settings view does so each time it is shown.
+    // Asks the judge again; the settings view does so each time it is shown, and while it is shown.
     void refreshAssistantStatus();
+
+    // Each stores its value at once and asks the judge again. The address and the model are
+    // taken without their surrounding white space; an empty one removes the key (no server; the
+    // server's first model).
+    void setJudge(ContextualFillerJudgeKind judge);
+    // False, and nothing stored, for an address that cannot be a server's.
+    bool setLanguageModelEndpoint(std::string_view endpoint);
+    void setLanguageModelName(std::string_view model);
 
 private:
     void save();
 
     std::shared_ptr<platform::UserDefaults> defaults_;
     std::shared_ptr<const ContextualFillerJudging> contextualJudge_;
+    EndpointValidator isValidEndpoint_;
     async::Published<bool> isEnabled_;
     async::Published<std::vector<FillerEntry>> entries_;
     async::Published<FillerAssistantStatus> assistantStatus_;
+    async::Published<ContextualFillerJudgeSettings> judgeSettings_;
 };
 
 } // namespace orvane::filler

@@ -27,6 +27,10 @@ FillerAssistantStatus statusFor(const platform::LanguageModel& model)
         return FillerAssistantStatus::unavailable(deviceNotEligible);
     case LanguageModelAvailability::notEnabled:
         return FillerAssistantStatus::unavailable(appleIntelligenceNotEnabled);
+    case LanguageModelAvailability::modelNotFound:
+        return FillerAssistantStatus::unavailable(modelNotFound);
+    case LanguageModelAvailability::noModelLoaded:
+        return FillerAssistantStatus::unavailable(noModelLoaded);
     case LanguageModelAvailability::modelNotReady:
         break;
     }

@@ -15,6 +15,8 @@ enum class LanguageModelAvailability {
     deviceNotEligible, // the machine cannot run the model
     notEnabled,        // the user has not turned the model on (or not set one up)
     modelNotReady,     // the model is set up but not downloaded, not loaded or not reachable yet
+    modelNotFound,     // the service is there, but does not have the model set up
+    noModelLoaded,     // the service is there, but has no model to answer with
 };
 
 // The shape of what the model is to generate: a JSON Schema of one root record, whose

@@ -1,6 +1,7 @@
 #include "ui/FillerSettingsView.h"
 
 #include "base/Unicode.h"
+#include "filler/ContextualFillerJudgeSettings.h"
 #include "filler/FillerRemovalMode.h"
 #include "ui/Divider.h"
 #include "ui/Labels.h"
@@ -12,12 +13,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -30,6 +34,13 @@ constexpr int listMaximumHeight = 168;
 constexpr int wordWidth = 92;
 constexpr int pickerWidth = 150;
 constexpr int rowVerticalPadding = 7;
+constexpr int serverFieldWidth = 260;
+
+using filler::ContextualFillerJudgeKind;
+
+// The judge picker's items, in order.
+constexpr ContextualFillerJudgeKind judgeKinds[] = {ContextualFillerJudgeKind::builtin,
+                                                    ContextualFillerJudgeKind::languageModel};
 
 std::string_view modeKey(filler::FillerRemovalMode mode)
 {
@@ -67,6 +78,54 @@ FillerSettingsView::FillerSettingsView(filler::FillerRemovalSettingsStore& setti
     enabled_->setFont(theme::systemFont(13));
     connect(enabled_, &QCheckBox::toggled, this, [this](bool on) { settings_.setIsEnabled(on); });
     layout->addWidget(enabled_);
+
+    auto* judgeLine = new QHBoxLayout;
+    judgeLine->setSpacing(10);
+    judgeLine->addWidget(makeLabel(localized(strings_, "filler.judge"), theme::systemFont(13), this));
+    judge_ = new QComboBox(this);
+    judge_->addItem(localized(strings_, "filler.judge.builtin"));
+    judge_->addItem(localized(strings_, "filler.judge.languageModel"));
+    judgeLine->addWidget(judge_);
+    judgeLine->addStretch(1);
+    layout->addLayout(judgeLine);
+    connect(judge_, &QComboBox::activated, this, [this](int index) {
+        settings_.setJudge(judgeKinds[std::clamp(index, 0, static_cast<int>(std::size(judgeKinds)) - 1)]);
+    });
+
+    serverFields_ = new QWidget(this);
+    auto* server = new QGridLayout(serverFields_);
+    server->setContentsMargins(0, 0, 0, 0);
+    server->setHorizontalSpacing(10);
+    server->setVerticalSpacing(6);
+    endpoint_ = new QLineEdit(serverFields_);
+    endpoint_->setPlaceholderText(QStringLiteral("http://127.0.0.1:8080"));
+    endpoint_->setFixedWidth(serverFieldWidth);
+    endpointError_ = makeWrappingLabel(localized(strings_, "filler.server.address.invalid"),
+                                       theme::font(theme::TextStyle::caption), serverFields_);
+    endpointError_->hide();
+    model_ = new QLineEdit(serverFields_);
+    model_->setPlaceholderText(localized(strings_, "filler.server.model.placeholder"));
+    model_->setFixedWidth(serverFieldWidth);
+    server->addWidget(makeLabel(localized(strings_, "filler.server.address"), theme::systemFont(13), serverFields_), 0,
+                      0);
+    server->addWidget(endpoint_, 0, 1, Qt::AlignLeft);
+    server->addWidget(endpointError_, 1, 1);
+    server->addWidget(makeLabel(localized(strings_, "filler.server.model"), theme::systemFont(13), serverFields_), 2, 0);
+    server->addWidget(model_, 2, 1, Qt::AlignLeft);
+    server->setColumnStretch(1, 1);
+    layout->addWidget(serverFields_);
+    connect(endpoint_, &QLineEdit::editingFinished, this, [this] { storeEndpoint(); });
+    connect(endpoint_, &QLineEdit::textEdited, this, [this] { endpointError_->hide(); });
+    connect(model_, &QLineEdit::editingFinished, this, [this] {
+        if (model_->text().toStdString() != settings_.judgeSettings().model)
+            settings_.setLanguageModelName(model_->text().toStdString());
+    });
+
+    statusPoll_ = new QTimer(this);
+    statusPoll_->setInterval(statusPollMilliseconds);
+    // Cheap on the main thread: the judge answers from what it last learned and asks the server
+    // again in the background.
+    connect(statusPoll_, &QTimer::timeout, this, [this] { settings_.refreshAssistantStatus(); });
 
     statusLine_ = new QWidget(this);
     auto* statusLayout = new QHBoxLayout(statusLine_);
@@ -123,7 +182,9 @@ FillerSettingsView::FillerSettingsView(filler::FillerRemovalSettingsStore& setti
     subscriptions_.push_back(settings_.observeIsEnabled([this](const bool&) { showEnabled(); }));
     subscriptions_.push_back(settings_.observeEntries([this](const auto&) { showEntries(); }));
     subscriptions_.push_back(settings_.observeAssistantStatus([this](const auto&) { showAssistantStatus(); }));
+    subscriptions_.push_back(settings_.observeJudgeSettings([this](const auto&) { showJudge(); }));
     showEnabled();
+    showJudge();
     showAssistantStatus();
     rebuildRows();
     updateAddButton();
@@ -142,9 +203,16 @@ QComboBox* FillerSettingsView::makeModePicker(QWidget* parent) const
 
 void FillerSettingsView::showEvent(QShowEvent* event)
 {
-    // The user may have switched the system's language model on or off since the last time.
+    // The user may have started or stopped the language-model server since the last time.
     settings_.refreshAssistantStatus();
+    statusPoll_->start();
     QWidget::showEvent(event);
+}
+
+void FillerSettingsView::hideEvent(QHideEvent* event)
+{
+    statusPoll_->stop();
+    QWidget::hideEvent(event);
 }
 
 void FillerSettingsView::changeEvent(QEvent* event)
@@ -152,6 +220,7 @@ void FillerSettingsView::changeEvent(QEvent* event)
     // The desktop switched between light and dark: the warning's and the buttons' colours follow.
     if (event->type() == QEvent::PaletteChange) {
         showAssistantStatus();
+        setTextColor(*endpointError_, theme::orange(palette()));
         for (const EntryRow& row : rows_) row.deleteButton->setTextColor(theme::accent(palette()));
     }
     QWidget::changeEvent(event);
@@ -163,17 +232,42 @@ void FillerSettingsView::showEnabled()
     enabled_->setChecked(settings_.isEnabled());
 }
 
+void FillerSettingsView::showJudge()
+{
+    const auto& judge = settings_.judgeSettings();
+    {
+        const QSignalBlocker blocker(judge_);
+        judge_->setCurrentIndex(judge.judge == ContextualFillerJudgeKind::builtin ? 0 : 1);
+    }
+    serverFields_->setHidden(judge.judge != ContextualFillerJudgeKind::languageModel);
+    endpoint_->setText(toQString(judge.endpoint));
+    model_->setText(toQString(judge.model));
+    endpointError_->hide();
+}
+
+void FillerSettingsView::storeEndpoint()
+{
+    const std::string text = endpoint_->text().toStdString();
+    if (text == settings_.judgeSettings().endpoint) return;
+    if (!settings_.setLanguageModelEndpoint(text)) {
+        setTextColor(*endpointError_, theme::orange(palette()));
+        endpointError_->show();
+    }
+}
+
 void FillerSettingsView::showAssistantStatus()
 {
+    using enum filler::FillerAssistantUnavailableReason;
     const auto reason = settings_.assistantStatus().unavailableReason();
     statusLine_->setHidden(!reason.has_value());
     if (!reason) return;
     const QColor orange = theme::orange(palette());
     statusSymbol_->setSymbol("exclamationmark.circle", orange);
-    statusText_->setText(
-        localized(strings_, *reason == filler::FillerAssistantUnavailableReason::appleIntelligenceNotEnabled
-                                ? "filler.assistant.disabled"
-                                : "filler.assistant.unavailable"));
+    std::string_view key = "filler.assistant.unavailable";
+    if (*reason == appleIntelligenceNotEnabled) key = "filler.assistant.disabled";
+    if (*reason == modelNotFound) key = "filler.assistant.modelNotFound";
+    if (*reason == noModelLoaded) key = "filler.assistant.noModelLoaded";
+    statusText_->setText(localized(strings_, key));
     setTextColor(*statusText_, orange);
 }
 

@@ -127,6 +127,8 @@ protected:
                 },
             .speechRecognizer = recognizer,
             .languageModel = languageModel,
+            // The address check of the language-model adapter, in short.
+            .isValidLanguageModelEndpoint = [](std::string_view endpoint) { return endpoint.starts_with("http://"); },
             .wordTokenizer = tokenizer,
             .accessibility = accessibility,
             .keyboardEvents = keyboardEvents,

@@ -162,6 +162,8 @@ TEST_F(ContextualFillerJudgeTest, MapsTheModelsAvailabilityToTheStatus)
         {true, LanguageModelAvailability::deviceNotEligible, FillerAssistantStatus::unavailable(deviceNotEligible)},
         {true, LanguageModelAvailability::notEnabled, FillerAssistantStatus::unavailable(appleIntelligenceNotEnabled)},
         {true, LanguageModelAvailability::modelNotReady, FillerAssistantStatus::unavailable(modelNotReady)},
+        {true, LanguageModelAvailability::modelNotFound, FillerAssistantStatus::unavailable(modelNotFound)},
+        {true, LanguageModelAvailability::noModelLoaded, FillerAssistantStatus::unavailable(noModelLoaded)},
         {false, LanguageModelAvailability::available, FillerAssistantStatus::unavailable(unsupportedLanguage)},
         {false, LanguageModelAvailability::modelNotReady, FillerAssistantStatus::unavailable(unsupportedLanguage)},
     };

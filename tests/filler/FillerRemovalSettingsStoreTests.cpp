@@ -33,8 +33,11 @@ class FillerRemovalSettingsStoreTest : public ::testing::Test {
 protected:
     std::unique_ptr<FillerRemovalSettingsStore> makeStore()
     {
-        return std::make_unique<FillerRemovalSettingsStore>(defaults, judge);
+        return std::make_unique<FillerRemovalSettingsStore>(defaults, judge, isValidEndpoint);
     }
+
+    // The address check of the language-model adapter, in short.
+    static bool isValidEndpoint(std::string_view endpoint) { return endpoint.starts_with("http://"); }
 
     // What the remover would read now.
     FillerRemovalConfiguration stored() const { return Storage::load(*defaults); }
@@ -57,7 +60,7 @@ TEST_F(FillerRemovalSettingsStoreTest, StartsFromTheStoredConfigurationAndTheJud
 
     // A fresh installation: on, the built-in list, and nothing written.
     const auto fresh = std::make_shared<platform::InMemoryUserDefaults>();
-    const FillerRemovalSettingsStore freshStore(fresh, judge);
+    const FillerRemovalSettingsStore freshStore(fresh, judge, isValidEndpoint);
     EXPECT_TRUE(freshStore.isEnabled());
     EXPECT_EQ(freshStore.entries(), FillerRemovalDefaults::entries());
     EXPECT_TRUE(fresh->dictionaryRepresentation().empty());
@@ -180,6 +183,46 @@ TEST_F(FillerRemovalSettingsStoreTest, RefreshesTheAssistantStatusOnRequest)
     store->refreshAssistantStatus();
     EXPECT_EQ(store->assistantStatus(), judge->status);
     EXPECT_THAT(published, ::testing::ElementsAre(judge->status));
+}
+
+TEST_F(FillerRemovalSettingsStoreTest, StoresTheJudgeAndItsServerAndAsksTheJudgeAgain)
+{
+    const auto store = makeStore();
+    EXPECT_EQ(store->judgeSettings(), ContextualFillerJudgeSettings{});
+    std::vector<ContextualFillerJudgeSettings> published;
+    const auto subscription =
+        store->observeJudgeSettings([&](const ContextualFillerJudgeSettings& settings) { published.push_back(settings); });
+
+    judge->status = FillerAssistantStatus::unavailable(FillerAssistantUnavailableReason::modelNotFound);
+    store->setJudge(ContextualFillerJudgeKind::languageModel);
+    EXPECT_EQ(store->assistantStatus(), judge->status);
+    EXPECT_TRUE(store->setLanguageModelEndpoint("  http://127.0.0.1:8080 "));
+    store->setLanguageModelName(" qwen2.5:3b\n");
+    EXPECT_EQ(defaults->string("fillerRemoval.judge"), "languageModel");
+    EXPECT_EQ(defaults->string("fillerRemoval.languageModel.endpoint"), "http://127.0.0.1:8080");
+    EXPECT_EQ(defaults->string("fillerRemoval.languageModel.model"), "qwen2.5:3b");
+    ASSERT_EQ(published.size(), 3u);
+    EXPECT_EQ(published.back(),
+              (ContextualFillerJudgeSettings{ContextualFillerJudgeKind::languageModel, "http://127.0.0.1:8080", "qwen2.5:3b"}));
+
+    // An address that cannot be a server's is refused and changes nothing; an empty one and an
+    // empty model remove their keys.
+    EXPECT_FALSE(store->setLanguageModelEndpoint("127.0.0.1:8080"));
+    EXPECT_EQ(defaults->string("fillerRemoval.languageModel.endpoint"), "http://127.0.0.1:8080");
+    EXPECT_EQ(published.size(), 3u);
+    EXPECT_TRUE(store->setLanguageModelEndpoint(" "));
+    store->setLanguageModelName("");
+    EXPECT_FALSE(defaults->object("fillerRemoval.languageModel.endpoint"));
+    EXPECT_FALSE(defaults->object("fillerRemoval.languageModel.model"));
+    EXPECT_EQ(store->judgeSettings().judge, ContextualFillerJudgeKind::languageModel);
+}
+
+TEST_F(FillerRemovalSettingsStoreTest, AnAddressEnteredWithTheBuiltInJudgeKeepsThatJudge)
+{
+    const auto store = makeStore();
+    EXPECT_TRUE(store->setLanguageModelEndpoint("http://127.0.0.1:8080"));
+    EXPECT_EQ(defaults->string("fillerRemoval.judge"), "builtin");
+    EXPECT_EQ(store->judgeSettings().judge, ContextualFillerJudgeKind::builtin);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "async/ManualExecutor.h"
 #include "async/Spawn.h"
+#include "filler/BuiltinContextualFillerJudge.h"
 #include "filler/FillerRemovalDefaults.h"
 #include "filler/FillerRemovalError.h"
 #include "filler/HybridFillerRemover.h"
@@ -128,11 +129,11 @@ public:
         : tokenizer_(std::move(tokenizer)), failing_(std::move(failing))
     {
     }
-    [[nodiscard]] std::vector<platform::CharacterRange> wordTokens(std::string_view text) const override
+    [[nodiscard]] std::vector<platform::WordToken> analyze(std::string_view text) const override
     {
         if (std::find(failing_.begin(), failing_.end(), text) != failing_.end())
             throw std::runtime_error("the tokenizer failed");
-        return tokenizer_->wordTokens(text);
+        return tokenizer_->analyze(text);
     }
 
 private:
@@ -199,6 +200,33 @@ TEST_F(HybridFillerRemoverTest, RemovesOnlyTheConfirmedOfSeveralCandidates)
               (FillerRemovalResult{"その件ですが、雨みたい", false, false}));
     ASSERT_EQ(judge->log->calls.size(), 1u);
     EXPECT_EQ(judge->log->calls[0].size(), 3u);
+}
+
+TEST_F(HybridFillerRemoverTest, WithTheBuiltInJudgeRemovesHesitationsAndKeepsWordsThatMeanSomething)
+{
+    HybridFillerRemover builtIn{std::make_shared<UserDefaultsFillerRemovalConfigurationProvider>(defaults),
+                                std::make_shared<BuiltinContextualFillerJudge>(tokenizer()), tokenizer(), 1s};
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {meetingText, "明日の会議ですが"},
+        {"えーと、今日はですね、あのー、会議がありまして。", "今日はですね、会議がありまして。"},
+        {"エーーー、まあ、いいか。", "いいか。"},
+        {"まあまあですね", "まあまあですね"},
+        {"まあ、そうですね", "そうですね"},
+        {"えー、その本は面白かった", "その本は面白かった"},
+        {"あのですね、あの人が来ました", "ですね、あの人が来ました"},
+        {"なんかが起きたみたい", "なんかが起きたみたい"},
+        {"あの、その件ですが、なんか、雨みたい", "その件ですが、雨みたい"},
+    };
+    for (const auto& c : cases) {
+        auto handle = async::spawn(executor, builtIn.removeFillers(c.text));
+        executor.runUntilIdle();
+        ASSERT_TRUE(handle.isDone()) << c.text;
+        EXPECT_EQ(handle.get().text, c.expected) << c.text;
+    }
 }
 
 TEST_F(HybridFillerRemoverTest, ReturnsTextThatIsNotUtf8Unchanged)

@@ -168,13 +168,23 @@ TEST_F(LanguageModelServerJudgeTest, SendsTheExactChatRequest)
                   schema + "}}}");
 }
 
-TEST_F(LanguageModelServerJudgeTest, LeavesTheModelOutWhenNoneIsSetUp)
+TEST_F(LanguageModelServerJudgeTest, AsksForTheFirstListedModelWhenNoneIsSetUp)
 {
     serve(modelServer(chatAnswer(R"({"judgments":[{"id":1,"isFiller":true},{"id":2,"isFiller":true}]})")));
     EXPECT_TRUE(judge(makeModel(std::nullopt)).value);
-    const auto chats = chatRequests();
-    ASSERT_EQ(chats.size(), 1u);
-    EXPECT_EQ(chats[0].body.rfind(R"({"messages":[)", 0), 0u) << chats[0].body;
+    ASSERT_EQ(chatRequests().size(), 1u);
+    EXPECT_EQ(chatRequests()[0].body.rfind(R"({"model":"test-model","messages":[)", 0), 0u) << chatRequests()[0].body;
+
+    // A server whose list cannot be read is asked without a model: it answers with the one it has.
+    serve([inner = modelServer(chatAnswer(R"({"judgments":[{"id":1,"isFiller":true},{"id":2,"isFiller":true}]})"))](
+              const Server::Request& request) -> std::optional<Server::Response> {
+        if (request.target == "/v1/models") return Server::Response{200, "<html>"};
+        return inner(request);
+    });
+    EXPECT_TRUE(judge(makeModel(std::nullopt)).value);
+
+    ASSERT_EQ(chatRequests().size(), 1u);
+    EXPECT_EQ(chatRequests()[0].body.rfind(R"({"messages":[)", 0), 0u) << chatRequests()[0].body;
 }
 
 TEST_F(LanguageModelServerJudgeTest, ChecksTheAnswersIds)
@@ -262,11 +272,21 @@ TEST_F(LanguageModelServerJudgeTest, IsNotEnabledWithoutAnEndpointAndContactsNot
     EXPECT_TRUE(server->requests().empty());
 }
 
-TEST_F(LanguageModelServerJudgeTest, IsNotReadyWhenTheServerLacksTheModel)
+TEST_F(LanguageModelServerJudgeTest, TellsAMissingModelFromAServerWithoutModels)
 {
     serve(modelServer(std::nullopt));
-    EXPECT_EQ(run(makeModel("missing-model")->probeAvailability()).value, LanguageModelAvailability::modelNotReady);
+    EXPECT_EQ(run(makeModel("missing-model")->probeAvailability()).value, LanguageModelAvailability::modelNotFound);
     EXPECT_EQ(run(makeModel("other")->probeAvailability()).value, LanguageModelAvailability::available);
+
+    serve([](const Server::Request&) -> std::optional<Server::Response> {
+        return Server::Response{200, R"({"object":"list","data":[]})"};
+    });
+    for (const auto& name : {std::optional<std::string>(), std::optional<std::string>("test-model")}) {
+        const auto model = makeModel(name);
+        EXPECT_EQ(run(model->probeAvailability()).value, LanguageModelAvailability::noModelLoaded);
+        EXPECT_EQ(FoundationModelContextualFillerJudge(model).assistantStatus(),
+                  FillerAssistantStatus::unavailable(FillerAssistantUnavailableReason::noModelLoaded));
+    }
 }
 
 TEST_F(LanguageModelServerJudgeTest, AnswersFromTheLastProbeAndProbesAgainWhenItIsOld)

@@ -18,6 +18,12 @@ inline void PrintTo(const CharacterRange& range, std::ostream* out)
     *out << '[' << range.lower << ", " << range.upper << ')';
 }
 
+inline void PrintTo(const WordToken& token, std::ostream* out)
+{
+    PrintTo(token.range, out);
+    *out << " class " << static_cast<int>(token.partOfSpeech) << " «" << token.baseForm << "»";
+}
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -34,6 +40,28 @@ TEST(MecabWordTokenizer, ReturnsTheCharacterRangesOfTheWords)
     EXPECT_EQ(tokenizer().wordTokens("今日は晴れです。"), (Ranges{{0, 2}, {2, 3}, {3, 5}, {5, 7}, {7, 8}}));
     EXPECT_EQ(tokenizer().wordTokens("えーと、その本"), (Ranges{{0, 3}, {3, 4}, {4, 6}, {6, 7}}));
     EXPECT_THAT(tokenizer().wordTokens(""), ::testing::IsEmpty());
+}
+
+TEST(MecabWordTokenizer, GivesEachWordItsClassAndDictionaryForm)
+{
+    using enum PartOfSpeech;
+    EXPECT_EQ(tokenizer().analyze("なんかが起きた。"), (std::vector<WordToken>{{{0, 3}, filler, "なんか"},
+                                                                           {{3, 4}, particle, "が"},
+                                                                           {{4, 6}, verb, "起きる"},
+                                                                           {{6, 7}, auxiliaryVerb, "た"},
+                                                                           {{7, 8}, symbol, "。"}}));
+    EXPECT_EQ(tokenizer().analyze("あの人とこれを三階で"), (std::vector<WordToken>{{{0, 2}, adnominal, "あの"},
+                                                                              {{2, 3}, noun, "人"},
+                                                                              {{3, 4}, particle, "と"},
+                                                                              {{4, 6}, pronoun, "これ"},
+                                                                              {{6, 7}, particle, "を"},
+                                                                              {{7, 8}, numeral, "三"},
+                                                                              {{8, 9}, suffix, "階"},
+                                                                              {{9, 10}, auxiliaryVerb, "だ"}}));
+    // A word the dictionary does not know: MeCab's guess, written as it stands.
+    const auto guessed = tokenizer().analyze("Zyxwv");
+    ASSERT_EQ(guessed.size(), 1u);
+    EXPECT_EQ(guessed[0].baseForm, "Zyxwv");
 }
 
 TEST(MecabWordTokenizer, KeepsRangesExactAcrossTheWhiteSpaceMecabSkips)

@@ -11,8 +11,8 @@
 
 namespace orvane::testing {
 
-// A word tokenizer with tokens set per text; a text without tokens set has none, so that every
-// candidate counts as a word of its own.
+// A word tokenizer with tokens set per text, of no known class; a text without tokens set has
+// none, so that every candidate counts as a word of its own.
 class FakeWordTokenizer final : public platform::WordTokenizer {
 public:
     void setTokens(std::string text, std::vector<platform::CharacterRange> tokens)
@@ -20,11 +20,14 @@ public:
         tokens_[std::move(text)] = std::move(tokens);
     }
 
-    [[nodiscard]] std::vector<platform::CharacterRange> wordTokens(std::string_view text) const override
+    [[nodiscard]] std::vector<platform::WordToken> analyze(std::string_view text) const override
     {
         if (!base::isValidUtf8(text)) throw std::invalid_argument("FakeWordTokenizer: text is not valid UTF-8");
-        const auto found = tokens_.find(text);
-        return found == tokens_.end() ? std::vector<platform::CharacterRange>{} : found->second;
+        std::vector<platform::WordToken> words;
+        if (const auto found = tokens_.find(text); found != tokens_.end()) {
+            for (const auto& range : found->second) words.push_back({range, platform::PartOfSpeech::unknown, {}});
+        }
+        return words;
     }
 
 private:

@@ -1,5 +1,5 @@
-// The filler words: the switch, the warning when contextual judging cannot run, the word list
-// and its editing, all going straight to the settings store.
+// The filler words: the switch, the judge and its server, the warning when contextual judging
+// cannot run, the word list and its editing, all going straight to the settings store.
 #include "ViewTest.h"
 
 #include "filler/FillerRemovalDefaults.h"
@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 
 namespace orvane::ui {
 namespace {
@@ -88,6 +89,7 @@ TEST_F(FillerSettingsViewTest, TheSwitchWritesTheStoreAndFollowsIt)
 
 TEST_F(FillerSettingsViewTest, TheWarningNamesWhyContextualJudgingCannotRunAndGoesWhenItCan)
 {
+    defaults->set("fillerRemoval.judge", "languageModel");
     struct Case {
         platform::LanguageModelAvailability availability;
         const char* text; // nullptr: no warning
@@ -96,7 +98,9 @@ TEST_F(FillerSettingsViewTest, TheWarningNamesWhyContextualJudgingCannotRunAndGo
     for (const Case& c :
          {Case{Availability::notEnabled, "filler.assistant.disabled"},
           Case{Availability::deviceNotEligible, "filler.assistant.unavailable"},
-          Case{Availability::modelNotReady, "filler.assistant.unavailable"}, Case{Availability::available, nullptr}}) {
+          Case{Availability::modelNotReady, "filler.assistant.unavailable"},
+          Case{Availability::modelNotFound, "filler.assistant.modelNotFound"},
+          Case{Availability::noModelLoaded, "filler.assistant.noModelLoaded"}, Case{Availability::available, nullptr}}) {
         languageModel->modelAvailability = c.availability;
         auto& filler = makeView();
         filler.show();
@@ -117,6 +121,69 @@ TEST_F(FillerSettingsViewTest, TheWarningNamesWhyContextualJudgingCannotRunAndGo
     languageModel->modelAvailability = Availability::available;
     view->show();
     EXPECT_FALSE(isShown(view->assistantStatusLine(), *view));
+}
+
+TEST_F(FillerSettingsViewTest, ChoosesTheJudgeAndStoresTheServersAddressAndModel)
+{
+    auto& filler = makeView();
+    filler.show();
+    ASSERT_EQ(filler.judgePicker().count(), 2);
+    EXPECT_EQ(filler.judgePicker().itemText(0), "filler.judge.builtin");
+    EXPECT_EQ(filler.judgePicker().itemText(1), "filler.judge.languageModel");
+    EXPECT_EQ(filler.judgePicker().currentIndex(), 0);
+    EXPECT_FALSE(isShown(filler.serverFields(), filler));
+    EXPECT_FALSE(isShown(filler.assistantStatusLine(), filler)) << "the built-in judge runs everywhere";
+
+    languageModel->modelAvailability = platform::LanguageModelAvailability::notEnabled;
+    filler.judgePicker().setCurrentIndex(1);
+    emit filler.judgePicker().activated(1);
+    EXPECT_EQ(defaults->string("fillerRemoval.judge"), "languageModel");
+    EXPECT_TRUE(isShown(filler.serverFields(), filler));
+    EXPECT_EQ(text(filler.assistantStatusText()), "filler.assistant.disabled");
+
+    // An address that cannot be a server's is refused with a message and not stored.
+    filler.endpointField().setText("127.0.0.1:8080");
+    emit filler.endpointField().editingFinished();
+    EXPECT_TRUE(isShown(filler.endpointError(), filler));
+    EXPECT_EQ(text(filler.endpointError()), "filler.server.address.invalid");
+    EXPECT_FALSE(defaults->object("fillerRemoval.languageModel.endpoint"));
+
+    languageModel->modelAvailability = platform::LanguageModelAvailability::available;
+    filler.endpointField().setText(" http://127.0.0.1:8080 ");
+    emit filler.endpointField().textEdited(filler.endpointField().text());
+    EXPECT_FALSE(isShown(filler.endpointError(), filler));
+    emit filler.endpointField().editingFinished();
+    filler.modelField().setText("qwen2.5:3b");
+    emit filler.modelField().editingFinished();
+    EXPECT_EQ(defaults->string("fillerRemoval.languageModel.endpoint"), "http://127.0.0.1:8080");
+    EXPECT_EQ(defaults->string("fillerRemoval.languageModel.model"), "qwen2.5:3b");
+    EXPECT_EQ(filler.endpointField().text(), "http://127.0.0.1:8080");
+    EXPECT_FALSE(isShown(filler.assistantStatusLine(), filler));
+
+    filler.judgePicker().setCurrentIndex(0);
+    emit filler.judgePicker().activated(0);
+    EXPECT_EQ(defaults->string("fillerRemoval.judge"), "builtin");
+    EXPECT_FALSE(isShown(filler.serverFields(), filler));
+}
+
+TEST_F(FillerSettingsViewTest, TheWarningFollowsTheServerWhileShown)
+{
+    defaults->set("fillerRemoval.judge", "languageModel");
+    languageModel->modelAvailability = platform::LanguageModelAvailability::noModelLoaded;
+    auto& filler = makeView();
+    EXPECT_FALSE(filler.statusPoll().isActive());
+    filler.show();
+    EXPECT_TRUE(filler.statusPoll().isActive());
+    EXPECT_EQ(filler.statusPoll().interval(), FillerSettingsView::statusPollMilliseconds);
+    EXPECT_EQ(text(filler.assistantStatusText()), "filler.assistant.noModelLoaded");
+
+    // The server loaded a model: the next poll takes the warning away, without a new showing.
+    languageModel->modelAvailability = platform::LanguageModelAvailability::available;
+    QMetaObject::invokeMethod(&filler.statusPoll(), "timeout");
+    EXPECT_FALSE(isShown(filler.assistantStatusLine(), filler));
+
+    filler.hide();
+    EXPECT_FALSE(filler.statusPoll().isActive());
 }
 
 TEST_F(FillerSettingsViewTest, TheAddButtonWaitsForAWordAndAddsItTrimmed)

@@ -5,24 +5,37 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace orvane::platform {
 
 struct HttpLanguageModel::Status {
     explicit Status(async::Executor& clockSource) : clock(clockSource) {}
 
-    void record(const LanguageModelServerSettings& settings, LanguageModelAvailability result)
+    void record(const LanguageModelServerSettings& settings, LanguageModelAvailability result,
+                std::optional<std::string> listedFirst)
     {
         std::lock_guard lock(mutex);
         probedSettings = settings;
         availability = result;
+        firstModel = std::move(listedFirst);
         probedAt = clock.now();
         if (probing == settings) probing.reset();
+    }
+
+    // The model to ask for with `settings`: the one set up, else the first the server listed
+    // when it was last asked with these settings.
+    std::optional<std::string> modelFor(const LanguageModelServerSettings& settings)
+    {
+        if (settings.model) return settings.model;
+        std::lock_guard lock(mutex);
+        return probedSettings == settings ? firstModel : std::nullopt;
     }
 
     void abandon(const LanguageModelServerSettings& settings)
@@ -36,6 +49,8 @@ struct HttpLanguageModel::Status {
     // The settings of the last probe that ended, and its outcome.
     std::optional<LanguageModelServerSettings> probedSettings;
     LanguageModelAvailability availability = LanguageModelAvailability::modelNotReady;
+    // The first model of the server's list then, if it gave one.
+    std::optional<std::string> firstModel;
     async::TimePoint probedAt;
     // The settings of the probe under way, if any.
     std::optional<LanguageModelServerSettings> probing;
@@ -48,15 +63,30 @@ bool isSuccess(long status)
     return status >= 200 && status < 300;
 }
 
-// Whether the /v1/models answer lists `model` ({"data":[{"id":"..."}, ...]}).
-bool listsModel(const std::string& body, const std::string& model)
+// The model ids of a /v1/models answer ({"data":[{"id":"..."}, ...]}), in its order; nullopt
+// when it is not such a list.
+std::optional<std::vector<std::string>> listedModels(const std::string& body)
 {
     const auto answer = nlohmann::json::parse(body, nullptr, false);
-    if (!answer.is_object() || !answer.contains("data") || !answer["data"].is_array()) return false;
+    if (!answer.is_object() || !answer.contains("data") || !answer["data"].is_array()) return std::nullopt;
+    std::vector<std::string> models;
     for (const auto& entry : answer["data"]) {
-        if (entry.is_object() && entry.contains("id") && entry["id"].is_string() && entry["id"] == model) return true;
+        if (entry.is_object() && entry.contains("id") && entry["id"].is_string())
+            models.push_back(entry["id"].get<std::string>());
     }
-    return false;
+    return models;
+}
+
+// What a successful /v1/models answer says about `model` (none set up: any model will do).
+LanguageModelAvailability availabilityIn(const std::optional<std::vector<std::string>>& models,
+                                         const std::optional<std::string>& model)
+{
+    // A server whose list cannot be read answers with whatever it has loaded.
+    if (!models) return model ? LanguageModelAvailability::modelNotFound : LanguageModelAvailability::available;
+    if (models->empty()) return LanguageModelAvailability::noModelLoaded;
+    if (model && std::find(models->begin(), models->end(), *model) == models->end())
+        return LanguageModelAvailability::modelNotFound;
+    return LanguageModelAvailability::available;
 }
 
 // The generated text of a chat completion, choices[0].message.content.
@@ -177,7 +207,9 @@ LanguageModelAvailability HttpLanguageModel::availability() const
 
 std::unique_ptr<LanguageModelSession> HttpLanguageModel::makeSession(std::string instructions)
 {
-    return std::make_unique<HttpLanguageModelSession>(client_, settings_(), std::move(instructions));
+    LanguageModelServerSettings settings = settings_();
+    settings.model = status_->modelFor(settings);
+    return std::make_unique<HttpLanguageModelSession>(client_, std::move(settings), std::move(instructions));
 }
 
 async::Task<LanguageModelAvailability> HttpLanguageModel::probeAvailability()
@@ -191,13 +223,17 @@ async::Task<LanguageModelAvailability> HttpLanguageModel::probe(CurlHttpClient c
 {
     if (!settings.endpoint) co_return LanguageModelAvailability::notEnabled;
     LanguageModelAvailability result = LanguageModelAvailability::modelNotReady;
+    std::optional<std::string> firstModel;
     if (const auto url = settings.url(modelsPath)) {
         auto exchange =
             client.perform({*url, std::nullopt, std::chrono::duration_cast<std::chrono::milliseconds>(probeTimeLimit)});
         try {
             const HttpResponse response = co_await std::move(exchange);
-            if (isSuccess(response.status) && (!settings.model || listsModel(response.body, *settings.model)))
-                result = LanguageModelAvailability::available;
+            if (isSuccess(response.status)) {
+                const auto models = listedModels(response.body);
+                result = availabilityIn(models, settings.model);
+                if (models && !models->empty()) firstModel = models->front();
+            }
         } catch (const std::system_error& error) {
             if (error.code().category() != curlErrorCategory()) {
                 // Cancelled: nothing learned, but the next availability() may probe again.
@@ -207,7 +243,7 @@ async::Task<LanguageModelAvailability> HttpLanguageModel::probe(CurlHttpClient c
             // No server there (or no answer in time): not ready.
         }
     }
-    status->record(settings, result);
+    status->record(settings, result, std::move(firstModel));
     co_return result;
 }
 

@@ -17,14 +17,15 @@ namespace orvane::platform {
 // server, Ollama, LM Studio), over HTTP.
 //
 // Availability: no endpoint set up → notEnabled; the server does not answer
-// GET {endpoint}/v1/models with a success, or the model set up is not in its list →
-// modelNotReady; otherwise available. availability() never waits for the network: it answers
+// GET {endpoint}/v1/models with a success → modelNotReady; its list is empty → noModelLoaded;
+// the model set up is not in it → modelNotFound; otherwise available. availability() never waits for the network: it answers
 // from the last probe and starts a new one in the background (on `executor`) when that is older
 // than statusLifetime or was made for other settings; until the first probe has ended it answers
 // modelNotReady. probeAvailability() asks at once.
 //
 // A session's respond() sends one POST {endpoint}/v1/chat/completions:
-//   {"model": M (left out when none is set up),
+//   {"model": M (the model set up, else the first one the last probe of these settings listed;
+//              left out when neither is known),
 //    "messages": [{"role":"system","content": INSTRUCTIONS},
 //                 {"role":"user","content": PROMPT [+ "\n\nAnswer with JSON that matches this JSON schema:\n" + SCHEMA]}],
 //    "temperature": 0 (greedy only), "max_tokens": N (when limited), "stream": false,

@@ -26,8 +26,10 @@ public:
 
     // MeCab reports byte offsets and skips white space between tokens; the ranges returned are
     // exact character positions in `text`, rounded outward where MeCab cut a grapheme cluster
-    // (a kana with a combining voicing mark, an emoji sequence).
-    [[nodiscard]] std::vector<CharacterRange> wordTokens(std::string_view text) const override;
+    // (a kana with a combining voicing mark, an emoji sequence). The classes are the IPA
+    // dictionary's, mapped to the port's; words the dictionary does not know are nouns, as
+    // MeCab guesses them.
+    [[nodiscard]] std::vector<WordToken> analyze(std::string_view text) const override;
 
 private:
     struct Model;

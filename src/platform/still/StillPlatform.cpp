@@ -151,7 +151,7 @@ private:
 
 class StillWordTokenizer final : public WordTokenizer {
 public:
-    std::vector<CharacterRange> wordTokens(std::string_view) const override { return {}; }
+    std::vector<WordToken> analyze(std::string_view) const override { return {}; }
 };
 
 // --- Insertion and the workspace ------------------------------------------------------------------
