@@ -82,6 +82,7 @@ StillDesktop::StillDesktop(const StillDesktopState& state, std::shared_ptr<const
         .applicationInformation =
             std::make_shared<platform::BuildApplicationInformation>(state.displayName, state.versionString),
         .softwareUpdater = std::make_shared<platform::NoSoftwareUpdater>(),
+        .startupNotices = {},
         .relocation = std::nullopt,
     });
     executor_.runUntilIdle();
