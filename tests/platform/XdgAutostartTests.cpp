@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -71,6 +72,14 @@ TEST_F(XdgAutostartTest, TheEntryAppearsInTheAutostartFolderAsAnOrdinaryFileAndG
     EXPECT_FALSE(autostart.isEnabled());
     // Off when it is off already is no error.
     EXPECT_FALSE(autostart.setEnabled(false));
+}
+
+TEST_F(XdgAutostartTest, AnEntryForAPathFullOfReservedCharactersPassesTheDesktopEntryValidator)
+{
+    XdgAutostart awkward{XdgAutostart::userFolder(), "/opt/My \"Apps\" 100% $HOME `x` a\\b/orvane", false};
+    ASSERT_FALSE(awkward.setEnabled(true));
+    const std::string command = "desktop-file-validate '" + awkward.file().string() + "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << contents(awkward.file());
 }
 
 TEST_F(XdgAutostartTest, AnEntryRemovedOrTurnedOffElsewhereReadsAsOff)
