@@ -93,8 +93,13 @@ public:
     }
     void requestMicrophoneAccess(std::function<void(bool)> completion) override { completion(true); }
     [[nodiscard]] bool isAccessibilityTrusted() const override { return true; }
+    [[nodiscard]] bool canAccessibilityTrustChange() const override { return false; }
     bool isAccessibilityTrustedPrompting() override { return true; }
     void openPrivacySettings(std::string_view, std::string_view) override {}
+    [[nodiscard]] std::optional<std::string> privacySettingsOpener(std::string_view) const override
+    {
+        return std::nullopt;
+    }
 };
 
 void tapBlock(benchmark::State& state)

@@ -33,6 +33,7 @@ AppPlatform checked(AppPlatform platform)
     require(platform.defaults, "user defaults");
     require(platform.strings, "string tables");
     require(platform.permissions, "permissions");
+    require(platform.loginItem, "login item");
     require(platform.eventTaps, "event taps");
     require(platform.eventMonitors, "event monitors");
     require(platform.applicationState, "application state");
@@ -65,10 +66,12 @@ std::shared_ptr<AppModel> AppModel::create(AppPlatform platform)
     return model;
 }
 
-AppModel::AppModel(PrivateTag, AppPlatform platform) : platform_(checked(std::move(platform)))
+AppModel::AppModel(PrivateTag, AppPlatform platform)
+    : platform_(checked(std::move(platform))), notices_(*platform_.defaults)
 {
     permissions_ = std::make_unique<PermissionController>(*platform_.permissions);
     permissions_->refresh();
+    startAtLogin_ = std::make_unique<StartAtLoginSetting>(*platform_.loginItem);
     shortcutCapture_ = hotkey::ShortcutCaptureController::create(*platform_.eventMonitors);
     fillerRemovalSettings_ = std::make_unique<filler::FillerRemovalSettingsStore>(
         platform_.defaults, makeContextualFillerJudge(), platform_.isValidLanguageModelEndpoint);
@@ -145,7 +148,9 @@ void AppModel::start()
     restartHotkeyMonitor();
     refreshSpeechModelStatus();
     wasAccessibilityAuthorized_ = permissions_->accessibility() == PermissionState::authorized;
-    accessibilityWatch_ = async::spawn(platform_.mainExecutor, watchAccessibility(weak_from_this()));
+    // Where the trust is settled for the process's life, reading it again would tell nothing.
+    if (platform_.permissions->canAccessibilityTrustChange())
+        accessibilityWatch_ = async::spawn(platform_.mainExecutor, watchAccessibility(weak_from_this()));
 }
 
 // --- Published state -----------------------------------------------------------------------
@@ -292,6 +297,11 @@ void AppModel::startUpdaterIfNeeded()
     if (updaterStarted_) return;
     platform_.softwareUpdater->start();
     updaterStarted_ = true;
+}
+
+bool AppModel::canCheckForUpdates() const
+{
+    return platform_.softwareUpdater->exists();
 }
 
 void AppModel::checkForUpdates()

@@ -3,7 +3,9 @@
 #include "app/AppPlatform.h"
 #include "app/DirectTypingInsertionState.h"
 #include "app/OnboardingFlowModel.h"
+#include "app/OneTimeNotices.h"
 #include "app/PermissionController.h"
+#include "app/StartAtLoginSetting.h"
 #include "async/Published.h"
 #include "async/Spawn.h"
 #include "filler/FillerRemovalSettingsStore.h"
@@ -45,8 +47,8 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
     };
 
 public:
-    // The interval of the accessibility watch: a trust granted in the system settings reaches
-    // the hotkey monitor within this time.
+    // The interval of the accessibility watch (which runs only where the trust can change): a
+    // trust granted in the system settings reaches the hotkey monitor within this time.
     static constexpr std::chrono::seconds accessibilityWatchInterval{2};
     // The user-defaults key that records a finished onboarding (a boolean; absent reads false).
     static constexpr std::string_view onboardingCompletedDefaultsKey = "onboarding.completed";
@@ -55,7 +57,8 @@ public:
     static constexpr std::string_view fallbackVersionString = "0.1.0";
 
     // Creates every service, starts the hotkey monitor with the stored shortcut, asks for the
-    // speech model's status and starts the accessibility watch. Throws std::invalid_argument
+    // speech model's status and starts the accessibility watch where the platform's trust can
+    // change. Throws std::invalid_argument
     // when a service of `platform` (other than the relocation) is missing.
     [[nodiscard]] static std::shared_ptr<AppModel> create(AppPlatform platform);
     AppModel(PrivateTag, AppPlatform platform);
@@ -91,6 +94,7 @@ public:
     // --- Services (owned by the model, for the views) --------------------------------------
 
     [[nodiscard]] PermissionController& permissions() noexcept { return *permissions_; }
+    [[nodiscard]] StartAtLoginSetting& startAtLogin() noexcept { return *startAtLogin_; }
     [[nodiscard]] hotkey::ShortcutCaptureController& shortcutCapture() noexcept { return *shortcutCapture_; }
     // Starts recording a new shortcut, stored with `setShortcut` once captured, or stops the
     // recording in progress.
@@ -124,6 +128,8 @@ public:
     void updateDirectTypingState();
     // Starts the software updater once.
     void startUpdaterIfNeeded();
+    // The platform has a software updater, so the menus offer the update item.
+    [[nodiscard]] bool canCheckForUpdates() const;
     // The menu's update item: starts the updater if needed, then asks for a check.
     void checkForUpdates();
     // The packaging's display name, else "Orvane".
@@ -135,7 +141,8 @@ public:
 
     // Once, when launching has finished: starts the updater, then either offers the move into an
     // Applications folder, or runs a requested post-move cleanup and shows the onboarding unless
-    // both permissions are granted and the onboarding was completed.
+    // both permissions are granted and the onboarding was completed. Then, as a job of its own,
+    // the platform's startup notices that were never shown before come up, each in its window.
     void runInitialLaunchFlow();
     // The user opened the running application again: the settings once the onboarding was
     // completed, the onboarding otherwise.
@@ -144,8 +151,9 @@ public:
     // the first time. `manual` (from the menu) starts the wizard again at its first step with an
     // empty try-out field. Refreshes the permissions, the microphone list and the model status.
     void showOnboardingWindow(bool manual);
-    // Shows the settings window, creating it the first time; refreshes the permissions and the
-    // model status.
+    // Shows the settings window, creating it the first time; refreshes the permissions, the
+    // start-at-login switch and the model status. The switch is read again whenever the window
+    // becomes key, since the user may have changed the record elsewhere meanwhile.
     void showSettingsWindow();
     void showAboutWindow();
     // Shows the move prompt, creating it and its controller the first time. Does nothing where
@@ -167,6 +175,11 @@ public:
     [[nodiscard]] platform::Window* onboardingWindow() const noexcept { return onboardingWindow_.get(); }
     [[nodiscard]] OnboardingFlowModel* onboardingFlow() const noexcept { return onboardingFlow_.get(); }
     [[nodiscard]] platform::Window* moveToApplicationsWindow() const noexcept { return moveToApplicationsWindow_.get(); }
+    // The notices shown in this run, in order; each is kept once closed.
+    [[nodiscard]] const std::vector<std::unique_ptr<platform::Window>>& noticeWindows() const noexcept
+    {
+        return noticeWindows_;
+    }
     [[nodiscard]] relocation::MoveToApplicationsController* moveToApplicationsController() const noexcept
     {
         return moveToApplicationsController_.get();
@@ -193,6 +206,7 @@ private:
     void runRequestedPostMoveCleanup();
     void moveToApplicationsDismissed();
     void createOnboardingWindow();
+    void showStartupNotices();
 
     static async::Task<void> queryModelStatus(WeakModel weakSelf, std::shared_ptr<speech::SpeechEngine> engine);
     static async::Task<void> installModel(WeakModel weakSelf, std::shared_ptr<speech::SpeechEngine> engine);
@@ -208,6 +222,8 @@ private:
     async::Published<bool> isSpeechModelBusy_{false};
 
     std::unique_ptr<PermissionController> permissions_;
+    std::unique_ptr<StartAtLoginSetting> startAtLogin_;
+    OneTimeNotices notices_;
     std::shared_ptr<hotkey::ShortcutCaptureController> shortcutCapture_;
     std::unique_ptr<filler::FillerRemovalSettingsStore> fillerRemovalSettings_;
     std::shared_ptr<history::InputHistoryStore> inputHistory_;
@@ -227,6 +243,7 @@ private:
     bool onboardingCompletionHandled_ = false;
     std::shared_ptr<relocation::MoveToApplicationsController> moveToApplicationsController_;
     std::unique_ptr<platform::Window> moveToApplicationsWindow_;
+    std::vector<std::unique_ptr<platform::Window>> noticeWindows_;
     bool updaterStarted_ = false;
     bool initialLaunchFlowStarted_ = false;
     bool wasAccessibilityAuthorized_ = false;

@@ -28,6 +28,10 @@ void AppModel::runInitialLaunchFlow()
 {
     if (initialLaunchFlowStarted_) return;
     initialLaunchFlowStarted_ = true;
+    // After the windows of the flow, so that a notice comes up in front of them.
+    platform_.mainExecutor.post([weakSelf = weak_from_this()] {
+        if (const auto self = weakSelf.lock()) self->showStartupNotices();
+    });
     startUpdaterIfNeeded();
     if (const auto& bundle = platform_.relocation;
         bundle && relocation::shouldOfferMove(bundle->bundleURL, bundle->homeDirectoryURL)) {
@@ -85,6 +89,7 @@ void AppModel::showOnboardingWindow(bool manual)
         onboardingCompletionHandled_ = false;
     }
     permissions_->refresh();
+    startAtLogin_->refresh();
     microphoneStore_->refreshDevices();
     refreshSpeechModelStatus();
     onboardingWindow_->show();
@@ -114,7 +119,10 @@ void AppModel::createOnboardingWindow()
         }
     }));
     onboardingWindowObservers_.push_back(onboardingWindow_->observeDidBecomeKey([weakSelf] {
-        if (const auto self = weakSelf.lock()) self->updateDirectTypingState();
+        if (const auto self = weakSelf.lock()) {
+            self->startAtLogin_->refresh();
+            self->updateDirectTypingState();
+        }
     }));
 }
 
@@ -159,8 +167,12 @@ void AppModel::showSettingsWindow()
         };
         settingsWindowObservers_.push_back(settingsWindow_->observeWillClose(stopCapture));
         settingsWindowObservers_.push_back(settingsWindow_->observeDidResignKey(stopCapture));
+        settingsWindowObservers_.push_back(settingsWindow_->observeDidBecomeKey([weakSelf] {
+            if (const auto self = weakSelf.lock()) self->startAtLogin_->refresh();
+        }));
     }
     permissions_->refresh();
+    startAtLogin_->refresh();
     refreshSpeechModelStatus();
     settingsWindow_->show();
 }
@@ -201,6 +213,21 @@ void AppModel::showMoveToApplicationsWindow()
             platform_.windows->makeMoveToApplicationsWindow(description, *moveToApplicationsController_);
     }
     moveToApplicationsWindow_->show();
+}
+
+void AppModel::showStartupNotices()
+{
+    for (const OneTimeNotice& notice : platform_.startupNotices) {
+        if (!notices_.claim(notice.id)) continue;
+        const std::size_t index = noticeWindows_.size();
+        auto window = platform_.windows->makeNoticeWindow(
+            describe(platform_.strings->text(notice.titleKey), true, false, 440, 200),
+            platform_.strings->text(notice.messageKey), [weakSelf = weak_from_this(), index] {
+                if (const auto self = weakSelf.lock()) self->noticeWindows_.at(index)->close();
+            });
+        window->show();
+        noticeWindows_.push_back(std::move(window));
+    }
 }
 
 void AppModel::moveToApplicationsDismissed()

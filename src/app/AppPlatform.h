@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/OneTimeNotices.h"
 #include "app/WindowFactory.h"
 #include "async/Executor.h"
 #include "pipeline/OverlayController.h"
@@ -13,6 +14,7 @@
 #include "platform/FileManager.h"
 #include "platform/KeyboardEventPoster.h"
 #include "platform/LanguageModel.h"
+#include "platform/LoginItem.h"
 #include "platform/Pasteboard.h"
 #include "platform/SoftwareUpdater.h"
 #include "platform/SpeechRecognizer.h"
@@ -81,6 +83,8 @@ struct AppPlatform {
     std::shared_ptr<platform::UserDefaults> defaults;
     std::shared_ptr<const platform::StringTables> strings;
     std::shared_ptr<platform::SystemPermissions> permissions;
+    // The system's record that starts the application at login.
+    std::shared_ptr<platform::LoginItem> loginItem;
 
     // Watching the keyboard for the shortcut, and recording a new one.
     std::shared_ptr<platform::EventTapFactory> eventTaps;
@@ -116,6 +120,9 @@ struct AppPlatform {
     std::shared_ptr<WindowFactory> windows;
     std::shared_ptr<const platform::ApplicationInformation> applicationInformation;
     std::shared_ptr<platform::SoftwareUpdater> softwareUpdater;
+    // What this session's platform tells the user once, at the first launch it applies to (a
+    // Wayland session: which windows dictation reaches), in this order. May be empty.
+    std::vector<OneTimeNotice> startupNotices;
 
     // Moving the application into an Applications folder; nullopt where the application is no
     // movable bundle (Linux: the package manager or the user places it), so no move is offered

@@ -90,6 +90,12 @@ void PermissionController::openPrivacySettings(std::string_view anchor)
     if (const auto address = privacySettingsAddress(anchor)) system_.openPrivacySettings(anchor, *address);
 }
 
+std::optional<std::string> PermissionController::privacySettingsOpener(std::string_view anchor) const
+{
+    if (!privacySettingsAddress(anchor)) return std::nullopt;
+    return system_.privacySettingsOpener(anchor);
+}
+
 PermissionState PermissionController::microphoneState(platform::MicrophoneAuthorizationStatus status) noexcept
 {
     switch (status) {

@@ -55,6 +55,14 @@ public:
     // accessibilityPrivacyAnchor). Nothing opens when the address it makes is not valid.
     void openPrivacySettings(std::string_view anchor);
 
+    // What openPrivacySettings(anchor) would open now, as the system says
+    // (SystemPermissions::privacySettingsOpener): nullopt when nothing would, so no button offers
+    // it; otherwise the tool's name, empty for the system's own settings.
+    [[nodiscard]] std::optional<std::string> privacySettingsOpener(std::string_view anchor) const;
+
+    // Asking for accessibility can lead anywhere: the trust can change while the program runs.
+    [[nodiscard]] bool canRequestAccessibilityAccess() const { return system_.canAccessibilityTrustChange(); }
+
     // The microphone state for the system's status: an unknown status counts as a refusal.
     [[nodiscard]] static PermissionState microphoneState(platform::MicrophoneAuthorizationStatus status) noexcept;
     [[nodiscard]] static PermissionState accessibilityState(bool trusted) noexcept;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace orvane::relocation {
 class MoveToApplicationsController;
@@ -38,6 +39,11 @@ public:
     // The about window, showing the model's display name and version.
     [[nodiscard]] virtual std::unique_ptr<platform::Window> makeAboutWindow(
         const platform::WindowDescription& description, AppModel& model) = 0;
+
+    // A notice: `message` under the description's title, and a button that calls `dismiss` (it
+    // holds the model weakly).
+    [[nodiscard]] virtual std::unique_ptr<platform::Window> makeNoticeWindow(
+        const platform::WindowDescription& description, const std::string& message, std::function<void()> dismiss) = 0;
 
     // The prompt that offers to move the application into an Applications folder.
     [[nodiscard]] virtual std::unique_ptr<platform::Window> makeMoveToApplicationsWindow(

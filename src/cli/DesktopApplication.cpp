@@ -97,7 +97,9 @@ public:
                         menu_.historyMenu().popup(anchor.mapToGlobal(QPoint(0, anchor.height())));
                     },
                 .showAbout = [this] { model_->showAboutWindow(); },
-                .checkForUpdates = [this] { model_->checkForUpdates(); },
+                .checkForUpdates = model_->canCheckForUpdates()
+                                       ? std::function<void()>([this] { model_->checkForUpdates(); })
+                                       : nullptr,
                 .quit = quit,
             },
             !ui::MenuBarItem::isTrayAvailable());

@@ -35,6 +35,7 @@
 #include "platform/x11/XTestTypist.h"
 #include "platform/xdg/DesktopMotionPreference.h"
 #include "platform/xdg/LinuxSystemPermissions.h"
+#include "platform/xdg/XdgAutostart.h"
 #include "platform/xdg/XdgDirectories.h"
 
 #include <cstdlib>
@@ -45,6 +46,17 @@ namespace {
 
 constexpr const char* replayAudioVariable = "ORVANE_REPLAY_AUDIO";
 constexpr const char* replayResultsVariable = "ORVANE_REPLAY_RESULTS";
+
+// Until the program speaks Wayland's own protocols, a Wayland session reaches it through XWayland
+// only, and the user learns what that leaves out once.
+const app::OneTimeNotice waylandNotice{"wayland", "notice.wayland.title", "notice.wayland.message"};
+
+std::vector<app::OneTimeNotice> sessionNotices()
+{
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (wayland == nullptr || *wayland == '\0') return {};
+    return {waylandNotice};
+}
 
 std::optional<std::filesystem::path> environmentPath(const char* name)
 {
@@ -162,6 +174,7 @@ app::AppPlatform DesktopPlatform::appPlatform(std::shared_ptr<pipeline::OverlayC
         new platform::AtspiAccessibility(*workspace, inputTrusted),
         [workspace](const platform::AtspiAccessibility* service) { delete service; });
     const auto defaults = defaults_;
+    const auto executable = platform::runningExecutable();
 
     return {
         .mainExecutor = desktop_->executor,
@@ -169,6 +182,8 @@ app::AppPlatform DesktopPlatform::appPlatform(std::shared_ptr<pipeline::OverlayC
         .defaults = defaults_,
         .strings = strings_,
         .permissions = std::make_shared<platform::LinuxSystemPermissions>(std::move(speech.authorization), inputTrusted),
+        .loginItem = std::make_shared<platform::XdgAutostart>(platform::XdgAutostart::userFolder(), executable,
+                                                              platform::isInBuildOutput(executable)),
         .eventTaps = part(desktop_->eventTaps),
         .eventMonitors = part(desktop_->eventMonitors),
         .applicationState = part(desktop_->application),
@@ -193,6 +208,7 @@ app::AppPlatform DesktopPlatform::appPlatform(std::shared_ptr<pipeline::OverlayC
         .windows = std::move(windows),
         .applicationInformation = std::make_shared<platform::BuildApplicationInformation>("Orvane", ORVANE_VERSION),
         .softwareUpdater = std::make_shared<platform::NoSoftwareUpdater>(),
+        .startupNotices = sessionNotices(),
         .relocation = std::nullopt,
     };
 }

@@ -28,8 +28,13 @@ public:
         microphone_.requestMicrophoneAccess(std::move(completion));
     }
     [[nodiscard]] bool isAccessibilityTrusted() const override { return true; }
+    [[nodiscard]] bool canAccessibilityTrustChange() const override { return false; }
     bool isAccessibilityTrustedPrompting() override { return true; }
     void openPrivacySettings(std::string_view, std::string_view) override {}
+    [[nodiscard]] std::optional<std::string> privacySettingsOpener(std::string_view) const override
+    {
+        return std::nullopt;
+    }
 
 private:
     platform::PulseMicrophoneAuthorization microphone_;

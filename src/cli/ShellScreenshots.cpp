@@ -7,6 +7,7 @@
 #include "ui/AboutView.h"
 #include "ui/LevelMeter.h"
 #include "ui/MoveToApplicationsView.h"
+#include "ui/NoticeView.h"
 #include "ui/RecordingOverlayPanel.h"
 #include "ui/RecordingOverlayView.h"
 
@@ -26,12 +27,13 @@ namespace {
 using pipeline::RecordingOverlayMode;
 using ui::AboutView;
 using ui::MoveToApplicationsView;
+using ui::NoticeView;
 using ui::RecordingOverlayPanel;
 using ui::RecordingOverlayView;
 
-constexpr std::array<std::string_view, 8> names{
-    "overlay:recording", "overlay:processing", "overlay:copied", "overlay:failure",
-    "about",             "move:offered",       "move:moving",    "move:failed",
+constexpr std::array<std::string_view, 9> names{
+    "overlay:recording", "overlay:processing", "overlay:copied", "overlay:failure", "about",
+    "notice:wayland",    "move:offered",       "move:moving",    "move:failed",
 };
 
 // The level the recording picture shows: a voice at a comfortable loudness.
@@ -41,6 +43,8 @@ constexpr const char* pictureName = "Orvane";
 constexpr const char* pictureVersion = ORVANE_VERSION;
 constexpr QSize aboutContentSize{360, 180};
 constexpr QSize moveContentSize{430, 300};
+// As the application model describes a notice's window.
+constexpr QSize noticeContentSize{440, 200};
 
 // `widget` laid out at `size` and drawn into an image with a transparent background.
 QImage picture(QWidget& widget, QSize size)
@@ -120,6 +124,11 @@ std::optional<QImage> renderShellScreenshot(std::string_view name, std::shared_p
     if (name == "about") {
         AboutView view(pictureName, pictureVersion, *strings);
         return windowPicture(view, aboutContentSize);
+    }
+    if (name == "notice:wayland") {
+        NoticeView view(strings->text("notice.wayland.title"), strings->text("notice.wayland.message"), [] {},
+                        *strings);
+        return windowPicture(view, noticeContentSize);
     }
     if (name == "move:offered" || name == "move:moving" || name == "move:failed")
         return movePicture(name.substr(name.find(':') + 1), strings);

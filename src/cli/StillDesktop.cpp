@@ -35,6 +35,11 @@ public:
     {
         return platform::makeStillWindow();
     }
+    std::unique_ptr<platform::Window> makeNoticeWindow(const platform::WindowDescription&, const std::string&,
+                                                       std::function<void()>) override
+    {
+        return platform::makeStillWindow();
+    }
     std::unique_ptr<platform::Window> makeMoveToApplicationsWindow(const platform::WindowDescription&,
                                                                    relocation::MoveToApplicationsController&) override
     {
@@ -54,6 +59,7 @@ StillDesktop::StillDesktop(const StillDesktopState& state, std::shared_ptr<const
         .defaults = defaults_,
         .strings = std::move(strings),
         .permissions = services.permissions,
+        .loginItem = services.loginItem,
         .eventTaps = services.eventTaps,
         .eventMonitors = services.eventMonitors,
         .applicationState = services.applicationState,
@@ -78,6 +84,7 @@ StillDesktop::StillDesktop(const StillDesktopState& state, std::shared_ptr<const
         .applicationInformation =
             std::make_shared<platform::BuildApplicationInformation>(state.displayName, state.versionString),
         .softwareUpdater = std::make_shared<platform::NoSoftwareUpdater>(),
+        .startupNotices = {},
         .relocation = std::nullopt,
     });
     executor_.runUntilIdle();

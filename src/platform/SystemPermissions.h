@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace orvane::platform {
@@ -34,6 +36,11 @@ public:
     // Whether the process is trusted for accessibility, asking nobody.
     [[nodiscard]] virtual bool isAccessibilityTrusted() const = 0;
 
+    // Whether the trust can change while the process runs (the user grants it in the system
+    // settings, after a prompt). Where it cannot, asking again tells nothing new and there is
+    // nothing to prompt for.
+    [[nodiscard]] virtual bool canAccessibilityTrustChange() const = 0;
+
     // The same question, letting the system show its prompt that offers to open the
     // accessibility settings when the process is not trusted. Returns at once; the user answers
     // later, in the settings.
@@ -44,6 +51,11 @@ public:
     // a valid address, for platforms that open settings by address; where addresses mean
     // nothing the adapter chooses what to open by `anchor`.
     virtual void openPrivacySettings(std::string_view anchor, std::string_view address) = 0;
+
+    // What openPrivacySettings would open for `anchor` now: nullopt when it would open nothing;
+    // otherwise the name of the tool it starts, for the button that opens it, or an empty name
+    // when it opens the system's own settings.
+    [[nodiscard]] virtual std::optional<std::string> privacySettingsOpener(std::string_view anchor) const = 0;
 
 protected:
     SystemPermissions() = default;

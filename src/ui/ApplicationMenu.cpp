@@ -34,8 +34,11 @@ ApplicationMenu::ApplicationMenu(app::AppModel& model, const platform::StringTab
             onModel([](app::AppModel& m) { m.showSettingsWindow(); }));
     connect(addAction(text(strings.format("about.menu.title", {name}))), &QAction::triggered, this,
             onModel([](app::AppModel& m) { m.showAboutWindow(); }));
-    connect(addAction(text(strings.text("updates.menu.title"))), &QAction::triggered, this,
-            onModel([](app::AppModel& m) { m.checkForUpdates(); }));
+    // Where no updater exists the item would do nothing.
+    if (model.canCheckForUpdates()) {
+        connect(addAction(text(strings.text("updates.menu.title"))), &QAction::triggered, this,
+                onModel([](app::AppModel& m) { m.checkForUpdates(); }));
+    }
     addSeparator();
     connect(addAction(text(strings.format("quit.menu.title", {name}))), &QAction::triggered, this,
             [quit = std::move(quit)] { quit(); });

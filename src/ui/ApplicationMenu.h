@@ -16,7 +16,8 @@ namespace orvane::ui {
 class HistoryMenu;
 
 // The application's menu, opened from its icon in the system tray: the recent transcripts, the
-// onboarding, the settings, the about window, the update check, and quitting. The model, the
+// onboarding, the settings, the about window, the update check (where an updater exists), and
+// quitting. The model, the
 // string tables and the pasteboard must outlive the menu; `quit` ends the application.
 class ApplicationMenu final : public QMenu {
 public:

@@ -4,6 +4,7 @@
 #include "ui/AboutView.h"
 #include "ui/HostWindow.h"
 #include "ui/MoveToApplicationsView.h"
+#include "ui/NoticeView.h"
 #include "ui/OnboardingView.h"
 #include "ui/SettingsView.h"
 
@@ -43,6 +44,15 @@ std::unique_ptr<platform::Window> DesktopWindowFactory::makeAboutWindow(const pl
 {
     return std::make_unique<HostWindow>(
         description, std::make_unique<AboutView>(model.displayName(), model.versionString(), *strings_), locateFocus_);
+}
+
+std::unique_ptr<platform::Window> DesktopWindowFactory::makeNoticeWindow(const platform::WindowDescription& description,
+                                                                         const std::string& message,
+                                                                         std::function<void()> dismiss)
+{
+    return std::make_unique<HostWindow>(
+        description, std::make_unique<NoticeView>(description.title, message, std::move(dismiss), *strings_),
+        locateFocus_);
 }
 
 std::unique_ptr<platform::Window> DesktopWindowFactory::makeMoveToApplicationsWindow(

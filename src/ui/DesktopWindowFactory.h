@@ -29,6 +29,9 @@ public:
                                                                        app::AppModel& model) override;
     [[nodiscard]] std::unique_ptr<platform::Window> makeAboutWindow(const platform::WindowDescription& description,
                                                                     app::AppModel& model) override;
+    [[nodiscard]] std::unique_ptr<platform::Window> makeNoticeWindow(const platform::WindowDescription& description,
+                                                                     const std::string& message,
+                                                                     std::function<void()> dismiss) override;
     [[nodiscard]] std::unique_ptr<platform::Window> makeMoveToApplicationsWindow(
         const platform::WindowDescription& description, relocation::MoveToApplicationsController& controller) override;
 

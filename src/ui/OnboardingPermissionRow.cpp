@@ -13,7 +13,7 @@ namespace orvane::ui {
 
 OnboardingPermissionRow::OnboardingPermissionRow(const QString& title, const QString& description,
                                                  const QString& allowedText, const QString& requestTitle,
-                                                 const QString& settingsTitle, std::function<void()> requestAction,
+                                                 std::function<void()> requestAction,
                                                  std::function<void()> settingsAction, QWidget* parent)
     : QWidget(parent)
 {
@@ -29,7 +29,7 @@ OnboardingPermissionRow::OnboardingPermissionRow(const QString& title, const QSt
     layout->addLayout(texts, 1);
     allowed_ = makeLabel(allowedText, theme::font(theme::TextStyle::caption), this);
     request_ = new QPushButton(requestTitle, this);
-    settings_ = new QPushButton(settingsTitle, this);
+    settings_ = new QPushButton(this);
     settings_->setFont(theme::font(theme::TextStyle::caption));
     layout->addWidget(allowed_);
     layout->addWidget(request_);
@@ -37,15 +37,29 @@ OnboardingPermissionRow::OnboardingPermissionRow(const QString& title, const QSt
     connect(request_, &QPushButton::clicked, this, [action = std::move(requestAction)] { action(); });
     connect(settings_, &QPushButton::clicked, this, [action = std::move(settingsAction)] { action(); });
     applyColors();
+    setActions(true, std::nullopt);
     setState(app::PermissionState::notDetermined);
 }
 
 void OnboardingPermissionRow::setState(app::PermissionState state)
 {
-    const bool authorized = state == app::PermissionState::authorized;
-    allowed_->setVisible(authorized);
-    request_->setVisible(!authorized);
-    settings_->setVisible(!authorized);
+    authorized_ = state == app::PermissionState::authorized;
+    showButtons();
+}
+
+void OnboardingPermissionRow::setActions(bool canRequest, const std::optional<QString>& settingsTitle)
+{
+    canRequest_ = canRequest;
+    offersSettings_ = settingsTitle.has_value();
+    if (settingsTitle) settings_->setText(*settingsTitle);
+    showButtons();
+}
+
+void OnboardingPermissionRow::showButtons()
+{
+    allowed_->setVisible(authorized_);
+    request_->setVisible(canRequest_ && !authorized_);
+    settings_->setVisible(offersSettings_ && !authorized_);
 }
 
 void OnboardingPermissionRow::applyColors()

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -12,15 +13,18 @@ class QPushButton;
 namespace orvane::ui {
 
 // One permission in the onboarding: its name over a description, then either a note that it is
-// granted or the buttons to ask for it and to open the system's privacy settings.
+// granted or the buttons to ask for it (where asking can change it) and to open the system's
+// privacy settings (where something opens).
 class OnboardingPermissionRow final : public QWidget {
 public:
     OnboardingPermissionRow(const QString& title, const QString& description, const QString& allowedText,
-                            const QString& requestTitle, const QString& settingsTitle,
-                            std::function<void()> requestAction, std::function<void()> settingsAction,
-                            QWidget* parent = nullptr);
+                            const QString& requestTitle, std::function<void()> requestAction,
+                            std::function<void()> settingsAction, QWidget* parent = nullptr);
 
     void setState(app::PermissionState state);
+    // Which buttons act: asking for the permission, and opening the settings under the title
+    // `settingsTitle` (nullopt: nothing opens).
+    void setActions(bool canRequest, const std::optional<QString>& settingsTitle);
 
     [[nodiscard]] QLabel& titleLabel() const noexcept { return *title_; }
     [[nodiscard]] QLabel& descriptionLabel() const noexcept { return *description_; }
@@ -33,12 +37,16 @@ protected:
 
 private:
     void applyColors();
+    void showButtons();
 
     QLabel* title_;
     QLabel* description_;
     QLabel* allowed_;
     QPushButton* request_;
     QPushButton* settings_;
+    bool authorized_ = false;
+    bool canRequest_ = true;
+    bool offersSettings_ = false;
 };
 
 } // namespace orvane::ui

@@ -9,6 +9,7 @@
 #include "ui/MicrophoneList.h"
 #include "ui/OnboardingPermissionRow.h"
 #include "ui/OnboardingProgressBar.h"
+#include "ui/PermissionRow.h"
 #include "ui/PlainButton.h"
 #include "ui/PrimaryButton.h"
 #include "ui/RoundedPanel.h"
@@ -18,10 +19,12 @@
 #include "ui/Theme.h"
 #include "ui/TryItEditor.h"
 
+#include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -167,12 +170,14 @@ OnboardingView::OnboardingView(app::AppModel& model, app::OnboardingFlowModel& f
     subscriptions_.push_back(model_.observeIsSpeechModelBusy([this](const bool&) { showModelStatus(); }));
     subscriptions_.push_back(model_.shortcutCapture().observeIsCapturing([this](const bool&) { showShortcut(); }));
     subscriptions_.push_back(model_.observeShortcut([this](const auto&) { showShortcut(); }));
+    subscriptions_.push_back(model_.startAtLogin().observeIsEnabled([this](const bool&) { showStartAtLogin(); }));
 
     applyColors();
     showPermissions();
     showModelStatus();
     showShortcut();
     showTryItText();
+    showStartAtLogin();
     showStep();
 }
 
@@ -248,15 +253,14 @@ QWidget* OnboardingView::makePermissions()
     auto& permissions = model_.permissions();
     const QString allowed = localized(strings_, "onboarding.permission.allowed");
     const QString allow = localized(strings_, "permission.allow");
-    const QString openSettings = localized(strings_, "permission.open.settings");
     microphonePermission_ = new OnboardingPermissionRow(
         localized(strings_, "permission.microphone.title"),
-        localized(strings_, "onboarding.permission.microphone.description"), allowed, allow, openSettings,
+        localized(strings_, "onboarding.permission.microphone.description"), allowed, allow,
         [this] { async::spawn(mainExecutor_, model_.permissions().requestMicrophoneAccess()); },
         [&permissions] { permissions.openPrivacySettings(app::PermissionController::microphonePrivacyAnchor); });
     accessibilityPermission_ = new OnboardingPermissionRow(
         localized(strings_, "permission.accessibility.title"),
-        localized(strings_, "onboarding.permission.accessibility.description"), allowed, allow, openSettings,
+        localized(strings_, "onboarding.permission.accessibility.description"), allowed, allow,
         [&permissions] { permissions.requestAccessibilityAccess(); },
         [&permissions] { permissions.openPrivacySettings(app::PermissionController::accessibilityPrivacyAnchor); });
     column->addWidget(microphonePermission_);
@@ -385,8 +389,26 @@ QWidget* OnboardingView::makeCompletion()
                                            theme::font(theme::TextStyle::body), page);
     completionMessage_->setAlignment(Qt::AlignCenter);
     fitWidth(*completionMessage_, completionMaximumWidth);
+    startAtLogin_ = new QCheckBox(localized(strings_, "login.toggle"), page);
+    startAtLogin_->setFont(theme::font(theme::TextStyle::body));
+    // The switch shows what the login record says after the change, which is the change unless
+    // it failed.
+    connect(startAtLogin_, &QCheckBox::toggled, this, [this](bool on) {
+        model_.startAtLogin().setEnabled(on);
+        showStartAtLogin();
+    });
+    startAtLoginNote_ = makeWrappingLabel(QString(), theme::font(theme::TextStyle::caption), page);
+    startAtLoginNote_->setAlignment(Qt::AlignCenter);
+    if (const auto build = model_.startAtLogin().developmentBuild())
+        startAtLoginNote_->setText(localizedFormat(strings_, "login.developmentBuild.format", {*build}));
+    startAtLoginNote_->setHidden(startAtLoginNote_->text().isEmpty());
+    startAtLoginNote_->setMaximumWidth(completionMaximumWidth);
     layout->addStretch(1);
     layout->addWidget(centredLine(completionMessage_));
+    layout->addSpacing(20);
+    addCentred(*layout, startAtLogin_);
+    layout->addSpacing(6);
+    addCentred(*layout, startAtLoginNote_);
     layout->addStretch(1);
     return page;
 }
@@ -465,9 +487,21 @@ void OnboardingView::showGate()
 
 void OnboardingView::showPermissions()
 {
-    microphonePermission_->setState(model_.permissions().microphone());
-    accessibilityPermission_->setState(model_.permissions().accessibility());
+    const auto& permissions = model_.permissions();
+    microphonePermission_->setState(permissions.microphone());
+    microphonePermission_->setActions(
+        true, privacySettingsButtonTitle(permissions, strings_, app::PermissionController::microphonePrivacyAnchor));
+    accessibilityPermission_->setState(permissions.accessibility());
+    accessibilityPermission_->setActions(
+        permissions.canRequestAccessibilityAccess(),
+        privacySettingsButtonTitle(permissions, strings_, app::PermissionController::accessibilityPrivacyAnchor));
     showGate();
+}
+
+void OnboardingView::showStartAtLogin()
+{
+    const QSignalBlocker blocker(startAtLogin_);
+    startAtLogin_->setChecked(model_.startAtLogin().isEnabled());
 }
 
 void OnboardingView::showModelStatus()
@@ -517,7 +551,7 @@ void OnboardingView::showTryItText()
 void OnboardingView::applyColors()
 {
     const QColor secondary = theme::secondary(palette());
-    for (QLabel* label : {subtitle_, progressText_, modelDescription_, modelStatus_, tryInstruction_})
+    for (QLabel* label : {subtitle_, progressText_, modelDescription_, modelStatus_, tryInstruction_, startAtLoginNote_})
         setTextColor(*label, secondary);
     back_->setTextColor(theme::primary(palette()));
     skip_->setTextColor(theme::accent(palette()));
@@ -539,6 +573,8 @@ void OnboardingView::changeEvent(QEvent* event)
 
 void OnboardingView::showEvent(QShowEvent* event)
 {
+    // A sound settings tool may have been installed or removed since the window was last shown.
+    showPermissions();
     statusRefresh_.start();
     placeSkipButton();
     QWidget::showEvent(event);

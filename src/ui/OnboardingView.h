@@ -14,6 +14,7 @@
 #include <functional>
 #include <vector>
 
+class QCheckBox;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -30,8 +31,8 @@ class Spinner;
 class SymbolView;
 class TryItEditor;
 
-// The first-run wizard: a header with the step's symbol, title and subtitle, the step's content,
-// and a footer with the progress and the buttons that move through the steps (back, continue or
+// The first-run wizard: a header with the step's symbol, title and subtitle, the step's content
+// (the last one offers to start the application at login), and a footer with the progress and the buttons that move through the steps (back, continue or
 // finish, and skip in the top-right corner). It shows the flow state, the application model and
 // its services, and calls their operations; while it is shown it keeps the onboarding's status
 // refresh running, so that a permission granted in the system settings or a finished download
@@ -79,6 +80,9 @@ public:
     [[nodiscard]] QLabel& tryInstruction() const noexcept { return *tryInstruction_; }
     [[nodiscard]] TryItEditor& tryEditor() const noexcept { return *tryEditor_; }
     [[nodiscard]] QLabel& completionMessage() const noexcept { return *completionMessage_; }
+    [[nodiscard]] QCheckBox& startAtLoginSwitch() const noexcept { return *startAtLogin_; }
+    // The note that login starts a build in its build folder; hidden for an installed program.
+    [[nodiscard]] QLabel& startAtLoginNote() const noexcept { return *startAtLoginNote_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -106,6 +110,7 @@ private:
     void showModelStatus();
     void showShortcut();
     void showTryItText();
+    void showStartAtLogin();
     void applyColors();
     void placeSkipButton();
 
@@ -144,6 +149,8 @@ private:
     QLabel* tryInstruction_ = nullptr;
     TryItEditor* tryEditor_ = nullptr;
     QLabel* completionMessage_ = nullptr;
+    QCheckBox* startAtLogin_ = nullptr;
+    QLabel* startAtLoginNote_ = nullptr;
 
     app::OnboardingStep shownStep_;
     app::OnboardingStatusRefresh statusRefresh_;

@@ -13,11 +13,13 @@
 #include "ui/SymbolView.h"
 #include "ui/Theme.h"
 
+#include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace orvane::ui {
@@ -111,6 +113,7 @@ SettingsView::SettingsView(app::AppModel& model, const platform::StringTables& s
     addRow(*columnLayout, 5, "settings.model.title", "settings.model.description", makeModelContent());
     filler_ = new FillerSettingsView(model_.fillerRemovalSettings(), strings_);
     addRow(*columnLayout, 6, "settings.filler.title", "settings.filler.description", filler_);
+    addRow(*columnLayout, 7, "settings.login.title", "settings.login.description", makeStartAtLoginContent());
     columnLayout->addWidget(new Divider(column));
     QVBoxLayout* footerLayout = nullptr;
     QWidget* footer = container(footerLayout, 0);
@@ -137,6 +140,7 @@ SettingsView::SettingsView(app::AppModel& model, const platform::StringTables& s
     subscriptions_.push_back(permissions.observeAccessibility([this](const auto&) { showPermissions(); }));
     subscriptions_.push_back(model_.observeSpeechModelStatus([this](const auto&) { showModelStatus(); }));
     subscriptions_.push_back(model_.observeIsSpeechModelBusy([this](const bool&) { showModelStatus(); }));
+    subscriptions_.push_back(model_.startAtLogin().observeIsEnabled([this](const bool&) { showStartAtLogin(); }));
     showEverything();
 }
 
@@ -246,14 +250,14 @@ QWidget* SettingsView::makePermissionsContent()
     QWidget* content = container(layout, 12);
     auto& permissions = model_.permissions();
     const QString allow = localized(strings_, "permission.allow");
-    const QString openSettings = localized(strings_, "permission.open.settings");
     microphonePermission_ = new PermissionRow(
-        localized(strings_, "permission.microphone.title"), allow, openSettings,
+        localized(strings_, "permission.microphone.title"), QString(), allow,
         [this] { async::spawn(mainExecutor_, model_.permissions().requestMicrophoneAccess()); },
         [&permissions] { permissions.openPrivacySettings(app::PermissionController::microphonePrivacyAnchor); },
         content);
     accessibilityPermission_ = new PermissionRow(
-        localized(strings_, "permission.accessibility.title"), allow, openSettings,
+        localized(strings_, "permission.accessibility.title"), localized(strings_, "permission.accessibility.detail"),
+        allow,
         [&permissions] { permissions.requestAccessibilityAccess(); },
         [&permissions] { permissions.openPrivacySettings(app::PermissionController::accessibilityPrivacyAnchor); },
         content);
@@ -277,6 +281,28 @@ QWidget* SettingsView::makeModelContent()
     modelDownload_ = new QPushButton(content);
     layout->addWidget(modelDownload_, 0, Qt::AlignVCenter);
     connect(modelDownload_, &QPushButton::clicked, this, [this] { model_.installSpeechModel(); });
+    return content;
+}
+
+QWidget* SettingsView::makeStartAtLoginContent()
+{
+    QVBoxLayout* layout = nullptr;
+    QWidget* content = container(layout, 6);
+    startAtLogin_ = new QCheckBox(localized(strings_, "login.toggle"), content);
+    startAtLogin_->setFont(theme::systemFont(13));
+    // The switch shows what the login record says after the change, which is the change unless
+    // it failed.
+    connect(startAtLogin_, &QCheckBox::toggled, this, [this](bool on) {
+        model_.startAtLogin().setEnabled(on);
+        showStartAtLogin();
+    });
+    startAtLoginNote_ = makeWrappingLabel(QString(), theme::font(theme::TextStyle::caption), content);
+    secondaryLabels_.push_back(startAtLoginNote_);
+    if (const auto build = model_.startAtLogin().developmentBuild())
+        startAtLoginNote_->setText(localizedFormat(strings_, "login.developmentBuild.format", {*build}));
+    startAtLoginNote_->setHidden(startAtLoginNote_->text().isEmpty());
+    layout->addWidget(startAtLogin_);
+    layout->addWidget(startAtLoginNote_);
     return content;
 }
 
@@ -357,8 +383,20 @@ void SettingsView::showTiming()
 
 void SettingsView::showPermissions()
 {
-    microphonePermission_->setState(model_.permissions().microphone());
-    accessibilityPermission_->setState(model_.permissions().accessibility());
+    const auto& permissions = model_.permissions();
+    microphonePermission_->setState(permissions.microphone());
+    microphonePermission_->setActions(
+        true, privacySettingsButtonTitle(permissions, strings_, app::PermissionController::microphonePrivacyAnchor));
+    accessibilityPermission_->setState(permissions.accessibility());
+    accessibilityPermission_->setActions(
+        permissions.canRequestAccessibilityAccess(),
+        privacySettingsButtonTitle(permissions, strings_, app::PermissionController::accessibilityPrivacyAnchor));
+}
+
+void SettingsView::showStartAtLogin()
+{
+    const QSignalBlocker blocker(startAtLogin_);
+    startAtLogin_->setChecked(model_.startAtLogin().isEnabled());
 }
 
 void SettingsView::showModelStatus()
@@ -383,6 +421,14 @@ void SettingsView::showEverything()
     showTiming();
     showPermissions();
     showModelStatus();
+    showStartAtLogin();
+}
+
+void SettingsView::showEvent(QShowEvent* event)
+{
+    // A sound settings tool may have been installed or removed since the window was last shown.
+    showPermissions();
+    QWidget::showEvent(event);
 }
 
 void SettingsView::changeEvent(QEvent* event)

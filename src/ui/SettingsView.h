@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+class QCheckBox;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -27,8 +28,8 @@ class SettingsRow;
 class ShortcutField;
 class SymbolView;
 
-// The settings: one scrolling column with a header, six numbered rows (shortcut, input timing,
-// microphone, permissions, speech model, filler words) and a footer. It shows what the
+// The settings: one scrolling column with a header, seven numbered rows (shortcut, input timing,
+// microphone, permissions, speech model, filler words, start at login) and a footer. It shows what the
 // application model and its services publish, redraws when they change, and hands every choice
 // to them; nothing is kept here. Below the column, a row with what the tray menu would offer
 // (history, about, updates, quit) for desktops without a system tray, hidden until the shell
@@ -59,6 +60,9 @@ public:
     [[nodiscard]] QLabel& modelStatusText() const noexcept { return *modelText_; }
     [[nodiscard]] QPushButton& modelDownloadButton() const noexcept { return *modelDownload_; }
     [[nodiscard]] FillerSettingsView& fillerSettings() const noexcept { return *filler_; }
+    [[nodiscard]] QCheckBox& startAtLoginSwitch() const noexcept { return *startAtLogin_; }
+    // The note that login starts a build in its build folder; hidden for an installed program.
+    [[nodiscard]] QLabel& startAtLoginNote() const noexcept { return *startAtLoginNote_; }
     [[nodiscard]] QLabel& footerLabel() const noexcept { return *footer_; }
     [[nodiscard]] QWidget& menuRow() const noexcept { return *menuRow_; }
     // The menu row's buttons, in order, those with an action only.
@@ -66,6 +70,7 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     struct TimingOption {
@@ -79,6 +84,7 @@ private:
     [[nodiscard]] QWidget* makeMicrophoneContent();
     [[nodiscard]] QWidget* makePermissionsContent();
     [[nodiscard]] QWidget* makeModelContent();
+    [[nodiscard]] QWidget* makeStartAtLoginContent();
     [[nodiscard]] QWidget* makeMenuRow(SettingsMenuActions actions);
     void addRow(QVBoxLayout& column, int number, std::string_view titleKey, std::string_view descriptionKey,
                 QWidget* content);
@@ -88,6 +94,7 @@ private:
     void showTiming();
     void showPermissions();
     void showModelStatus();
+    void showStartAtLogin();
     void showEverything();
 
     app::AppModel& model_;
@@ -110,6 +117,8 @@ private:
     QLabel* modelText_ = nullptr;
     QPushButton* modelDownload_ = nullptr;
     FillerSettingsView* filler_ = nullptr;
+    QCheckBox* startAtLogin_ = nullptr;
+    QLabel* startAtLoginNote_ = nullptr;
     QLabel* footer_ = nullptr;
     QWidget* menuRow_ = nullptr;
     std::vector<QPushButton*> menuButtons_;

@@ -18,6 +18,7 @@
 #include "support/FakeKeyboard.h"
 #include "support/FakeKeyboardEventPoster.h"
 #include "support/FakeLanguageModel.h"
+#include "support/FakeLoginItem.h"
 #include "support/FakePasteboard.h"
 #include "support/FakeSoftwareUpdater.h"
 #include "support/FakeSpeechRecognizer.h"
@@ -114,6 +115,7 @@ protected:
             .defaults = defaults,
             .strings = strings,
             .permissions = permissions,
+            .loginItem = loginItem,
             .eventTaps = taps,
             .eventMonitors = monitors,
             .applicationState = application,
@@ -142,6 +144,7 @@ protected:
             .windows = windows,
             .applicationInformation = information,
             .softwareUpdater = updater,
+            .startupNotices = startupNotices,
             .relocation = relocation,
         };
     }
@@ -194,6 +197,7 @@ protected:
     std::shared_ptr<testing::KeyStringTables> strings =
         std::make_shared<testing::KeyStringTables>(" %1", testing::KeyStringTables::Keys{"about.window.title"});
     std::shared_ptr<testing::FakeSystemPermissions> permissions = std::make_shared<testing::FakeSystemPermissions>();
+    std::shared_ptr<testing::FakeLoginItem> loginItem = std::make_shared<testing::FakeLoginItem>();
     std::shared_ptr<testing::FakeEventTapFactory> taps = std::make_shared<testing::FakeEventTapFactory>();
     std::shared_ptr<testing::FakeEventMonitorFactory> monitors = std::make_shared<testing::FakeEventMonitorFactory>();
     std::shared_ptr<testing::FakeApplicationState> application = std::make_shared<testing::FakeApplicationState>();
@@ -219,6 +223,7 @@ protected:
     std::shared_ptr<testing::FakeApplicationInformation> information =
         std::make_shared<testing::FakeApplicationInformation>();
     std::shared_ptr<testing::FakeSoftwareUpdater> updater = std::make_shared<testing::FakeSoftwareUpdater>();
+    std::vector<OneTimeNotice> startupNotices;
     std::optional<AppRelocation> relocation;
 
     std::shared_ptr<AppModel> model;

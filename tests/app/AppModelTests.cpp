@@ -1,6 +1,6 @@
 // The application model's construction and its own operations: the published settings, the
-// shortcut's presses, the speech model, the accessibility watch, updates and the packaging's
-// name and version.
+// shortcut's presses, the speech model, the accessibility watch, updates, starting at login and
+// the packaging's name and version.
 #include "AppModelTest.h"
 
 #include "hotkey/InputShortcutStorage.h"
@@ -152,6 +152,17 @@ TEST_F(AppModelTest, TheAccessibilityWatchRestartsTheMonitorOnceWhenTrustIsGrant
     EXPECT_EQ(taps->createdCount(), 1U);
 }
 
+TEST_F(AppModelTest, ATrustThatCannotChangeIsReadButNeverWatched)
+{
+    permissions->accessibilityTrusted = false;
+    permissions->accessibilityTrustCanChange = false;
+    makeModel();
+    EXPECT_EQ(model->permissions().accessibility(), PermissionState::notDetermined);
+    const int reads = permissions->accessibilityReads();
+    executor.advance(1min);
+    EXPECT_EQ(permissions->accessibilityReads(), reads);
+}
+
 TEST_F(AppModelTest, InstallingTheModelShowsDownloadingAndIgnoresASecondRequestWhileBusy)
 {
     recognizer->statuses = {SpeechAssetStatus::supported};
@@ -233,6 +244,43 @@ TEST_F(AppModelTest, TheUpdateItemStartsTheUpdaterFirstAndOnlyOnce)
     model->checkForUpdates();
     EXPECT_THAT(updater->calls, ElementsAre("start", "check", "check"));
     EXPECT_TRUE(model->updaterStarted());
+}
+
+TEST_F(AppModelTest, UpdatesAreOfferedOnlyWhereThePlatformHasAnUpdater)
+{
+    makeModel();
+    EXPECT_TRUE(model->canCheckForUpdates());
+    updater->present = false;
+    EXPECT_FALSE(model->canCheckForUpdates());
+}
+
+TEST_F(AppModelTest, StartingAtLoginIsWhatTheLoginRecordSaysWheneverTheSettingsComeUp)
+{
+    loginItem->enabled = true;
+    makeModel();
+    auto& setting = model->startAtLogin();
+    EXPECT_TRUE(setting.isEnabled());
+    std::vector<bool> published;
+    const auto subscription = setting.observeIsEnabled([&](const bool& value) { published.push_back(value); });
+
+    EXPECT_FALSE(setting.setEnabled(false));
+    EXPECT_FALSE(loginItem->enabled);
+
+    // A change that fails leaves the switch where the record is.
+    loginItem->failure = std::make_error_code(std::errc::permission_denied);
+    EXPECT_EQ(setting.setEnabled(true), std::errc::permission_denied);
+    EXPECT_FALSE(setting.isEnabled());
+    loginItem->failure = {};
+
+    // Records changed elsewhere show when the settings come up and whenever they take the keyboard.
+    loginItem->enabled = true;
+    model->showSettingsWindow();
+    EXPECT_TRUE(setting.isEnabled());
+    windowSystem->activateOtherApplication();
+    loginItem->enabled = false;
+    windows->window("settings")->becomeKey();
+    EXPECT_FALSE(setting.isEnabled());
+    EXPECT_THAT(published, ElementsAre(false, true, false));
 }
 
 TEST_F(AppModelTest, DisplayNameAndVersionFallBackWhenThePackagingRecordsNone)

@@ -17,7 +17,7 @@ namespace orvane::app {
 class FakeWindowFactory final : public WindowFactory {
 public:
     struct Made {
-        std::string kind; // "onboarding", "settings", "about", "moveToApplications"
+        std::string kind; // "onboarding", "settings", "about", "notice", "moveToApplications"
         std::shared_ptr<const testing::FakeWindow::Record> record;
         testing::FakeWindow* window;
     };
@@ -40,6 +40,13 @@ public:
     {
         return make("about", description);
     }
+    std::unique_ptr<platform::Window> makeNoticeWindow(const platform::WindowDescription& description,
+                                                       const std::string& message,
+                                                       std::function<void()> dismiss) override
+    {
+        notices.push_back({message, std::move(dismiss)});
+        return make("notice", description);
+    }
     std::unique_ptr<platform::Window> makeMoveToApplicationsWindow(const platform::WindowDescription& description,
                                                                    relocation::MoveToApplicationsController&) override
     {
@@ -50,6 +57,12 @@ public:
     std::vector<Made> made;
     // The finish action of the last onboarding window made.
     std::function<void()> finishOnboarding;
+    // Each notice window's message and dismiss action, in the order they were made.
+    struct Notice {
+        std::string message;
+        std::function<void()> dismiss;
+    };
+    std::vector<Notice> notices;
 
     // The last window of `kind` made, while it exists.
     [[nodiscard]] testing::FakeWindow* window(std::string_view kind) const

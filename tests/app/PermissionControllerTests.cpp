@@ -134,6 +134,8 @@ TEST(PermissionController, OpensThePrivacyPaneOfAValidAddressOnly)
     for (const auto& c : cases) {
         FakeSystemPermissions system;
         PermissionController controller(system);
+        // The button offers only what would open.
+        EXPECT_EQ(controller.privacySettingsOpener(c.anchor).has_value(), c.opens) << c.anchor;
         controller.openPrivacySettings(c.anchor);
         if (c.opens) {
             EXPECT_EQ(system.openedSettings(),
@@ -144,6 +146,17 @@ TEST(PermissionController, OpensThePrivacyPaneOfAValidAddressOnly)
             EXPECT_TRUE(system.openedSettings().empty()) << c.anchor;
         }
     }
+}
+
+TEST(PermissionController, OffersOnlyWhatTheSystemWouldOpenByTheNameItGives)
+{
+    FakeSystemPermissions system;
+    system.openers = {{"Privacy_Microphone", "pavucontrol"}, {"Privacy_Accessibility", std::nullopt}};
+    const PermissionController controller(system);
+    EXPECT_EQ(controller.privacySettingsOpener(PermissionController::microphonePrivacyAnchor), "pavucontrol");
+    EXPECT_EQ(controller.privacySettingsOpener(PermissionController::accessibilityPrivacyAnchor), std::nullopt);
+    // Elsewhere the system's own settings.
+    EXPECT_EQ(controller.privacySettingsOpener("Privacy_ScreenCapture"), "");
 }
 
 } // namespace

@@ -66,6 +66,10 @@ TEST(ShellScreenshotsTest, EveryViewIsDrawnInBothLanguagesAtItsSize)
                 EXPECT_EQ(image->width(), 430);
                 EXPECT_GE(image->height(), 300);
             }
+            if (name.starts_with("notice:")) {
+                EXPECT_EQ(image->width(), 440);
+                EXPECT_GE(image->height(), 200);
+            }
             EXPECT_GE(image->width(), 72);
             EXPECT_GE(image->height(), 44);
             // Drawn: most of the picture is covered.
@@ -88,6 +92,7 @@ TEST(ShellScreenshotsTest, EveryTextOfTheShellHasItsGlyphs)
         "moveToApplications.title", "moveToApplications.message", "moveToApplications.dontMove",
         "moveToApplications.move", "moveToApplications.moving", "moveToApplications.openInFinder",
         "moveToApplications.error.copy", "moveToApplications.error.conflict", "moveToApplications.error.launch",
+        "notice.wayland.title", "notice.wayland.message", "notice.dismiss",
     };
     const std::vector<QFont> fonts{
         theme::systemFont(13), theme::systemFont(13, QFont::DemiBold),

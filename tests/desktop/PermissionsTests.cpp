@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace orvane::platform {
 namespace {
@@ -44,6 +45,8 @@ TEST_F(LinuxPermissions, AccessibilityIsTrustedWhereTheServerLetsThisProcessPost
     EXPECT_TRUE(permissions.isAccessibilityTrusted());
     EXPECT_TRUE(permissions.isAccessibilityTrustedPrompting());
     EXPECT_FALSE(isX11InputTrusted(":99999"));
+    // The server's extensions stay as they are while it runs.
+    EXPECT_FALSE(permissions.canAccessibilityTrustChange());
 }
 
 TEST_F(LinuxPermissions, TheMicrophoneHalfIsTheAudioAdapters)
@@ -57,11 +60,16 @@ TEST_F(LinuxPermissions, TheMicrophoneHalfIsTheAudioAdapters)
 
 TEST_F(LinuxPermissions, TheMicrophoneSettingsAreTheFirstSoundToolInstalled)
 {
-    // Nothing installed: nothing opens, nothing fails.
+    // Nothing installed: nothing opens, nothing fails, and nothing is offered.
+    EXPECT_EQ(permissions.privacySettingsOpener("Privacy_Microphone"), std::nullopt);
     permissions.openPrivacySettings("Privacy_Microphone", "x");
 
     installTool("gnome-control-center");
+    EXPECT_EQ(permissions.privacySettingsOpener("Privacy_Microphone"), "GNOME Settings");
     installTool("pavucontrol-qt");
+    EXPECT_EQ(permissions.privacySettingsOpener("Privacy_Microphone"), "pavucontrol-qt");
+    // Accessibility has nothing to grant, so nothing to open.
+    EXPECT_EQ(permissions.privacySettingsOpener("Privacy_Accessibility"), std::nullopt);
     permissions.openPrivacySettings("Privacy_Accessibility", "x");
     permissions.openPrivacySettings("Privacy_Microphone", "x");
     EXPECT_TRUE(waitUntil([&] { return ran("pavucontrol-qt"); }));

@@ -63,6 +63,14 @@ TEST_F(ApplicationMenuTest, ListsTheHistoryTheWindowsUpdatesAndQuitInOrder)
     EXPECT_EQ(shown.actions().front()->menu(), &shown.historyMenu());
 }
 
+TEST_F(ApplicationMenuTest, WithoutAnUpdaterNoUpdateItemIsOffered)
+{
+    updater->present = false;
+    EXPECT_EQ(texts(makeMenu()),
+              (std::vector<std::string>{"Recent Transcripts", "Getting Started…", "Settings…", "About Orvane", "-",
+                                        "Quit Orvane"}));
+}
+
 TEST_F(ApplicationMenuTest, ItemsCallTheModel)
 {
     ApplicationMenu& shown = makeMenu();

@@ -16,6 +16,7 @@
 
 #include <gmock/gmock.h>
 
+#include <QCheckBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -164,6 +165,45 @@ TEST_F(OnboardingViewTest, ThePermissionStepOpensWhenBothAreGrantedWithoutAClick
     onboarding.recheckButton().click();
     EXPECT_EQ(onboarding.recheckButton().text(), "onboarding.permissions.recheck");
     EXPECT_FALSE(onboarding.mainButton().isEnabled());
+}
+
+TEST_F(OnboardingViewTest, WhereAccessibilityCannotBeGrantedThePermissionStepSaysWhatIsMissingWithoutButtons)
+{
+    permissions->accessibilityTrusted = false;
+    permissions->accessibilityTrustCanChange = false;
+    permissions->openers = {{"Privacy_Microphone", "pavucontrol"}, {"Privacy_Accessibility", std::nullopt}};
+    permissions->microphoneStatus = platform::MicrophoneAuthorizationStatus::denied;
+    auto& onboarding = makeView();
+    goTo(OnboardingStep::permissions);
+    onboarding.show();
+    const OnboardingPermissionRow& microphone = onboarding.microphonePermission();
+    const OnboardingPermissionRow& accessibilityRow = onboarding.accessibilityPermission();
+    EXPECT_TRUE(microphone.settingsButton().isVisible());
+    EXPECT_EQ(microphone.settingsButton().text(), "permission.open.tool.format[pavucontrol|%2]");
+    EXPECT_FALSE(accessibilityRow.requestButton().isVisible());
+    EXPECT_FALSE(accessibilityRow.settingsButton().isVisible());
+    EXPECT_FALSE(accessibilityRow.allowedLabel().isVisible());
+    EXPECT_EQ(text(accessibilityRow.descriptionLabel()), "onboarding.permission.accessibility.description");
+}
+
+TEST_F(OnboardingViewTest, TheLastStepOffersToStartAtLogin)
+{
+    loginItem->build = "/home/me/orvane/build/bin/orvane";
+    auto& onboarding = makeView();
+    goTo(OnboardingStep::completion);
+    QCheckBox& toggle = onboarding.startAtLoginSwitch();
+    EXPECT_TRUE(onboarding.content(OnboardingStep::completion).isAncestorOf(&toggle));
+    EXPECT_EQ(toggle.text(), "login.toggle");
+    EXPECT_FALSE(toggle.isChecked());
+    EXPECT_TRUE(isShown(onboarding.startAtLoginNote(), onboarding));
+    EXPECT_EQ(text(onboarding.startAtLoginNote()), "login.developmentBuild.format[/home/me/orvane/build/bin/orvane|%2]");
+
+    toggle.click();
+    EXPECT_TRUE(loginItem->enabled);
+    EXPECT_TRUE(toggle.isChecked());
+    toggle.click();
+    EXPECT_FALSE(loginItem->enabled);
+    EXPECT_FALSE(toggle.isChecked());
 }
 
 TEST_F(OnboardingViewTest, TheSpeechModelStepFollowsTheStatusWhileShownAndStopsAskingWhenHidden)

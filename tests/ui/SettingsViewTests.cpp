@@ -11,6 +11,7 @@
 
 #include <gmock/gmock.h>
 
+#include <QCheckBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -39,7 +40,7 @@ protected:
     std::unique_ptr<SettingsView> view;
 };
 
-TEST_F(SettingsViewTest, ShowsTheHeaderTheSixNumberedRowsAndTheFooter)
+TEST_F(SettingsViewTest, ShowsTheHeaderTheSevenNumberedRowsAndTheFooter)
 {
     const auto& settings = makeView();
     EXPECT_EQ(text(settings.titleLabel()), "settings.title");
@@ -52,8 +53,10 @@ TEST_F(SettingsViewTest, ShowsTheHeaderTheSixNumberedRowsAndTheFooter)
                                   "3 settings.microphone.title / settings.microphone.description",
                                   "4 settings.permissions.title / settings.permissions.description",
                                   "5 settings.model.title / settings.model.description",
-                                  "6 settings.filler.title / settings.filler.description"));
-    EXPECT_TRUE(settings.rows().back()->isAncestorOf(&settings.fillerSettings()));
+                                  "6 settings.filler.title / settings.filler.description",
+                                  "7 settings.login.title / settings.login.description"));
+    EXPECT_TRUE(settings.rows()[5]->isAncestorOf(&settings.fillerSettings()));
+    EXPECT_TRUE(settings.rows().back()->isAncestorOf(&settings.startAtLoginSwitch()));
     EXPECT_FALSE(isShown(settings.menuRow(), settings));
 }
 
@@ -205,6 +208,66 @@ TEST_F(SettingsViewTest, APermissionShowsItsStateAndOffersToAskOnlyWhileNotGrant
     ASSERT_EQ(permissions->openedSettings().size(), 2U);
     EXPECT_EQ(permissions->openedSettings()[0].anchor, "Privacy_Microphone");
     EXPECT_EQ(permissions->openedSettings()[1].anchor, "Privacy_Accessibility");
+}
+
+TEST_F(SettingsViewTest, APermissionOffersOnlyTheButtonsThatAct)
+{
+    // As on X11: the trust is settled for the server's life and nothing opens for it; the
+    // microphone opens a sound tool by its name.
+    permissions->accessibilityTrusted = false;
+    permissions->accessibilityTrustCanChange = false;
+    permissions->openers = {{"Privacy_Microphone", "pavucontrol"}, {"Privacy_Accessibility", std::nullopt}};
+    permissions->microphoneStatus = platform::MicrophoneAuthorizationStatus::denied;
+    auto& settings = makeView();
+    const PermissionRow& microphone = settings.microphonePermission();
+    const PermissionRow& accessibilityRow = settings.accessibilityPermission();
+    EXPECT_TRUE(isShown(microphone.requestButton(), settings));
+    EXPECT_TRUE(isShown(microphone.settingsButton(), settings));
+    EXPECT_EQ(microphone.settingsButton().text(), "permission.open.tool.format[pavucontrol|%2]");
+    EXPECT_FALSE(isShown(microphone.detailLabel(), settings));
+    EXPECT_FALSE(isShown(accessibilityRow.requestButton(), settings));
+    EXPECT_FALSE(isShown(accessibilityRow.settingsButton(), settings));
+    EXPECT_TRUE(isShown(accessibilityRow.detailLabel(), settings));
+    EXPECT_EQ(text(accessibilityRow.detailLabel()), "permission.accessibility.detail");
+
+    // A tool installed meanwhile shows when the window comes up again; one removed goes.
+    permissions->openers["Privacy_Microphone"] = std::nullopt;
+    settings.hide();
+    settings.show();
+    EXPECT_FALSE(isShown(microphone.settingsButton(), settings));
+}
+
+TEST_F(SettingsViewTest, TheStartAtLoginSwitchShowsAndChangesTheLoginRecord)
+{
+    auto& settings = makeView();
+    QCheckBox& toggle = settings.startAtLoginSwitch();
+    EXPECT_EQ(toggle.text(), "login.toggle");
+    EXPECT_FALSE(toggle.isChecked());
+    EXPECT_FALSE(isShown(settings.startAtLoginNote(), settings));
+
+    toggle.click();
+    EXPECT_TRUE(loginItem->enabled);
+    EXPECT_TRUE(toggle.isChecked());
+
+    // A change that fails: the switch goes back to what the record says.
+    loginItem->failure = std::make_error_code(std::errc::read_only_file_system);
+    toggle.click();
+    EXPECT_TRUE(loginItem->enabled);
+    EXPECT_TRUE(toggle.isChecked());
+    loginItem->failure = {};
+
+    // Removed elsewhere: off once the settings come up again.
+    loginItem->enabled = false;
+    model->showSettingsWindow();
+    EXPECT_FALSE(toggle.isChecked());
+}
+
+TEST_F(SettingsViewTest, ABuildInItsBuildFolderSaysThatLoginStartsIt)
+{
+    loginItem->build = "/home/me/orvane/build/bin/orvane";
+    auto& settings = makeView();
+    EXPECT_TRUE(isShown(settings.startAtLoginNote(), settings));
+    EXPECT_EQ(text(settings.startAtLoginNote()), "login.developmentBuild.format[/home/me/orvane/build/bin/orvane|%2]");
 }
 
 TEST_F(SettingsViewTest, TheSpeechModelRowFollowsTheStatus)

@@ -47,8 +47,9 @@ protected:
     // Every text is its key, so that tests see which one a view chose; a format key shows its
     // arguments after it: "onboarding.progress.format[1|7]".
     testing::KeyStringTables texts{"[%1|%2]",
-                                   {"about.menu.title", "about.version.format", "onboarding.progress.format",
-                                    "onboarding.try.instruction.format", "quit.menu.title"}};
+                                   {"about.menu.title", "about.version.format", "login.developmentBuild.format",
+                                    "onboarding.progress.format", "onboarding.try.instruction.format",
+                                    "permission.open.tool.format", "quit.menu.title"}};
 };
 
 } // namespace orvane::ui

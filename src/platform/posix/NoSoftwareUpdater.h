@@ -6,9 +6,10 @@ namespace orvane::platform {
 
 // The software updater on Linux: there is none. The program is installed and updated by the
 // distribution's package manager (or rebuilt from source), which the program does not drive, so
-// starting does nothing and a check requested from the menu does nothing either.
+// it says so, and the menu offers no check.
 class NoSoftwareUpdater final : public SoftwareUpdater {
 public:
+    [[nodiscard]] bool exists() const override { return false; }
     void start() override {}
     void checkForUpdates() override {}
 };

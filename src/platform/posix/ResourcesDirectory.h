@@ -21,6 +21,14 @@ namespace orvane::platform {
 [[nodiscard]] std::filesystem::path resourcesDirectory(std::string_view configured,
                                                        const std::filesystem::path& executable);
 
+// The running program's own path (of the file now at that path, when the program was replaced
+// while it runs); empty when the system does not tell it.
+[[nodiscard]] std::filesystem::path runningExecutable();
+
+// Whether `executable` lies in the folder its build wrote it to: a build run from its build
+// folder, not an installed or copied program.
+[[nodiscard]] bool isInBuildOutput(const std::filesystem::path& executable);
+
 // The compiled-in folder of rule 3, and the build's output folder that rule 3 is limited to.
 [[nodiscard]] std::filesystem::path sourceResourcesDirectory();
 [[nodiscard]] std::filesystem::path buildOutputDirectory();

@@ -14,8 +14,9 @@ namespace {
 
 class StillPermissions final : public SystemPermissions {
 public:
-    StillPermissions(MicrophoneAuthorizationStatus microphone, bool trusted)
-        : microphone_(microphone), trusted_(trusted)
+    StillPermissions(MicrophoneAuthorizationStatus microphone, bool trusted,
+                     std::optional<std::string> soundSettingsTool)
+        : microphone_(microphone), trusted_(trusted), soundSettingsTool_(std::move(soundSettingsTool))
     {
     }
     MicrophoneAuthorizationStatus microphoneAuthorizationStatus() const override { return microphone_; }
@@ -24,12 +25,35 @@ public:
         completion(microphone_ == MicrophoneAuthorizationStatus::authorized);
     }
     bool isAccessibilityTrusted() const override { return trusted_; }
+    bool canAccessibilityTrustChange() const override { return false; }
     bool isAccessibilityTrustedPrompting() override { return trusted_; }
     void openPrivacySettings(std::string_view, std::string_view) override {}
+    std::optional<std::string> privacySettingsOpener(std::string_view anchor) const override
+    {
+        if (anchor != "Privacy_Microphone") return std::nullopt;
+        return soundSettingsTool_;
+    }
 
 private:
     MicrophoneAuthorizationStatus microphone_;
     bool trusted_;
+    std::optional<std::string> soundSettingsTool_;
+};
+
+// Starting at login is a switch in memory.
+class StillLoginItem final : public LoginItem {
+public:
+    explicit StillLoginItem(bool enabled) : enabled_(enabled) {}
+    bool isEnabled() const override { return enabled_; }
+    std::error_code setEnabled(bool enabled) override
+    {
+        enabled_ = enabled;
+        return {};
+    }
+    std::optional<std::string> developmentBuild() const override { return std::nullopt; }
+
+private:
+    bool enabled_;
 };
 
 class StillEventTap final : public EventTap {
@@ -297,7 +321,9 @@ public:
 StillServices makeStillServices(const StillMachine& machine)
 {
     return {
-        .permissions = std::make_shared<StillPermissions>(machine.microphone, machine.accessibilityTrusted),
+        .permissions = std::make_shared<StillPermissions>(machine.microphone, machine.accessibilityTrusted,
+                                                          machine.soundSettingsTool),
+        .loginItem = std::make_shared<StillLoginItem>(machine.startsAtLogin),
         .eventTaps = std::make_shared<StillEventTaps>(),
         .eventMonitors = std::make_shared<StillEventMonitors>(),
         .applicationState = std::make_shared<StillApplicationState>(),

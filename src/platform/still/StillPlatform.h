@@ -8,6 +8,7 @@
 #include "platform/FileManager.h"
 #include "platform/KeyboardEventPoster.h"
 #include "platform/LanguageModel.h"
+#include "platform/LoginItem.h"
 #include "platform/Pasteboard.h"
 #include "platform/ProcessRunner.h"
 #include "platform/SpeechRecognizer.h"
@@ -30,6 +31,9 @@ namespace orvane::platform {
 struct StillMachine {
     MicrophoneAuthorizationStatus microphone = MicrophoneAuthorizationStatus::authorized;
     bool accessibilityTrusted = true;
+    // The tool the microphone's settings open; nullopt: none is installed.
+    std::optional<std::string> soundSettingsTool = "pavucontrol";
+    bool startsAtLogin = false;
     std::vector<AudioDeviceDescription> devices;
     std::optional<std::string> defaultInputDeviceUID;
     SpeechAssetStatus speechModel = SpeechAssetStatus::installed;
@@ -42,6 +46,7 @@ struct StillMachine {
 // written, no process run, no window opened, and the clock stands at one moment.
 struct StillServices {
     std::shared_ptr<SystemPermissions> permissions;
+    std::shared_ptr<LoginItem> loginItem;
     std::shared_ptr<EventTapFactory> eventTaps;
     std::shared_ptr<EventMonitorFactory> eventMonitors;
     std::shared_ptr<const ApplicationState> applicationState;

@@ -41,10 +41,10 @@ bool startInBackground(const std::filesystem::path& program, const std::vector<s
 
 } // namespace
 
-const std::vector<std::vector<std::string>> LinuxSystemPermissions::soundSettingsTools{
-    {"pavucontrol"},
-    {"pavucontrol-qt"},
-    {"gnome-control-center", "sound"},
+const std::vector<LinuxSystemPermissions::SoundSettingsTool> LinuxSystemPermissions::soundSettingsTools{
+    {"pavucontrol", {"pavucontrol"}},
+    {"pavucontrol-qt", {"pavucontrol-qt"}},
+    {"GNOME Settings", {"gnome-control-center", "sound"}},
 };
 
 LinuxSystemPermissions::LinuxSystemPermissions(MicrophoneAuthorization microphone, bool accessibilityTrusted)
@@ -64,11 +64,23 @@ void LinuxSystemPermissions::requestMicrophoneAccess(std::function<void(bool gra
 
 void LinuxSystemPermissions::openPrivacySettings(std::string_view anchor, std::string_view)
 {
-    if (anchor != "Privacy_Microphone") return;
+    if (const auto found = findSettingsTool(anchor)) startInBackground(found->program, found->tool->arguments);
+}
+
+std::optional<std::string> LinuxSystemPermissions::privacySettingsOpener(std::string_view anchor) const
+{
+    const auto found = findSettingsTool(anchor);
+    if (!found) return std::nullopt;
+    return found->tool->name;
+}
+
+std::optional<LinuxSystemPermissions::FoundTool> LinuxSystemPermissions::findSettingsTool(std::string_view anchor)
+{
+    if (anchor != "Privacy_Microphone") return std::nullopt;
     for (const auto& tool : soundSettingsTools) {
-        const auto program = findOnPath(tool.front());
-        if (!program.empty() && startInBackground(program, tool)) return;
+        if (auto program = findOnPath(tool.arguments.front()); !program.empty()) return FoundTool{&tool, std::move(program)};
     }
+    return std::nullopt;
 }
 
 std::filesystem::path LinuxSystemPermissions::findOnPath(const std::string& name)
