@@ -66,14 +66,16 @@ struct AppRelocation {
 // service's own header allows other threads and a component says it uses them: the speech
 // recogniser, the language model, the word tokenizer, accessibility, keyboard events and the
 // workspace's frontmost-application query from the background executor (speech, filler removal
-// and insertion run there), the audio devices' change handler and the audio engine's tap from the
-// adapter's threads, and the permissions' microphone completion from any thread.
+// and insertion run there), the audio devices' queries and the audio engine's input questions
+// from the background executor too (they may wait for the sound server), the audio devices'
+// change handler and the audio engine's tap from the adapter's threads, and the permissions'
+// microphone completion from any thread.
 struct AppPlatform {
     // The main thread's executor: every operation of the model, its tasks and every handler it
     // installs run here.
     async::Executor& mainExecutor;
-    // Where transcription, filler removal and insertion do their work while the main thread's
-    // task waits.
+    // Where transcription, filler removal, insertion and the questions to the sound server do
+    // their work while the main thread's task waits.
     async::Executor& background;
 
     std::shared_ptr<platform::UserDefaults> defaults;
