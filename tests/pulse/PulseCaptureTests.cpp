@@ -327,8 +327,10 @@ TEST_F(PulseCaptureTest, AServerThatNeverMakesTheStreamReadyHoldsTheStartOnlyUnt
 TEST_F(PulseCaptureTest, WithTheServerFrozenAPressLeavesTheMainLoopFreeAndTheStartEndsByItsTimeLimit)
 {
     // A job due on the main loop runs within this much of its time, however long the server
-    // takes (the desktop's keyboard waits for that loop).
-    constexpr auto responsiveLimit = 50ms;
+    // takes (the desktop's keyboard waits for that loop): far below one wait for the server (its
+    // two-second request timeout), above what a busy machine under a sanitizer adds to any job
+    // (a few milliseconds in a plain build, up to 70 ms under ThreadSanitizer).
+    constexpr auto responsiveLimit = 250ms;
     constexpr auto heartbeat = 10ms;
 
     async::RunLoop mainLoop;
