@@ -41,7 +41,7 @@ public:
     [[nodiscard]] const std::shared_ptr<platform::Pasteboard>& pasteboard() const noexcept { return pasteboard_; }
 
     // What the recording overlay asks of this desktop.
-    [[nodiscard]] ui::RecordingOverlayPanel::Environment overlayEnvironment() const;
+    [[nodiscard]] ui::RecordingOverlayPanel::Environment overlayEnvironment();
 
     // The application model's platform: these adapters with the shell's overlay and windows.
     [[nodiscard]] app::AppPlatform appPlatform(std::shared_ptr<pipeline::OverlayController> overlay,
