@@ -77,9 +77,9 @@ public:
 
 class OneMicrophone final : public platform::AudioDevices {
 public:
-    [[nodiscard]] std::vector<platform::AudioDeviceDescription> devices() const override
+    [[nodiscard]] std::optional<std::vector<platform::AudioDeviceDescription>> devices() const override
     {
-        return {{1, "mic", std::string("Microphone"), 2}};
+        return std::vector<platform::AudioDeviceDescription>{{1, "mic", std::string("Microphone"), 2}};
     }
     [[nodiscard]] std::optional<std::string> defaultInputDeviceUID() const override { return "mic"; }
     [[nodiscard]] async::Subscription observeChanges(std::function<void()>) override { return {}; }
@@ -109,7 +109,7 @@ void tapBlock(benchmark::State& state)
     TapOnlyEngine& tapped = *engine;
     speech::MicrophoneCapture capture({std::move(engine), std::make_shared<OneMicrophone>(), std::make_shared<Granted>(),
                                        std::make_shared<platform::InMemoryUserDefaults>()},
-                                      executor);
+                                      executor, executor);
     float lastLevel = 0;
     capture.setAudioLevelHandler([&](float level) { lastLevel = level; });
     auto started = async::spawn(executor, capture.start());
@@ -211,7 +211,7 @@ void pulseCapture(benchmark::State& state)
             std::make_shared<Granted>(),
             std::make_shared<platform::InMemoryUserDefaults>(),
         },
-        executor);
+        executor, executor);
 
     // The level handler runs on the audio thread: it tells which thread that is.
     std::mutex threadMutex;

@@ -77,8 +77,8 @@ AppModel::AppModel(PrivateTag, AppPlatform platform)
         platform_.defaults, makeContextualFillerJudge(), platform_.isValidLanguageModelEndpoint);
     inputHistory_ = std::make_shared<history::InputHistoryStore>(platform_.historyDirectory, *platform_.fileManager,
                                                                  *platform_.wallClock, platform_.background);
-    microphoneStore_ =
-        speech::InputAudioDeviceStore::create(platform_.audioDevices, platform_.defaults, platform_.mainExecutor);
+    microphoneStore_ = speech::InputAudioDeviceStore::create(platform_.audioDevices, platform_.defaults,
+                                                             platform_.mainExecutor, platform_.background);
     directTyping_ = std::make_shared<DirectTypingInsertionState>();
     // The software updater arrives created and not started (startUpdaterIfNeeded starts it).
     hotkeyMonitor_ =
@@ -112,10 +112,10 @@ std::shared_ptr<pipeline::VoiceInputController> AppModel::makeVoiceInputControll
         makeContextualFillerJudge(), platform_.wordTokenizer, filler::HybridFillerRemover::defaultJudgmentTimeout);
 
     auto captureFactory = [makeEngine = platform_.makeAudioEngine, devices = platform_.audioDevices,
-                           permissions = platform_.permissions, defaults = platform_.defaults,
-                           &main]() -> std::shared_ptr<speech::AudioCaptureSource> {
+                           permissions = platform_.permissions, defaults = platform_.defaults, &main,
+                           &background]() -> std::shared_ptr<speech::AudioCaptureSource> {
         return std::make_shared<speech::MicrophoneCapture>(
-            speech::MicrophoneCapture::Collaborators{makeEngine(), devices, permissions, defaults}, main);
+            speech::MicrophoneCapture::Collaborators{makeEngine(), devices, permissions, defaults}, main, background);
     };
 
     return pipeline::VoiceInputController::create(

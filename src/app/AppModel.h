@@ -149,7 +149,8 @@ public:
     void handleReopen();
     // Shows the onboarding window, creating it (with its flow state and the try-out insertion)
     // the first time. `manual` (from the menu) starts the wizard again at its first step with an
-    // empty try-out field. Refreshes the permissions, the microphone list and the model status.
+    // empty try-out field. Refreshes the permissions, and asks for the microphone list and the
+    // model status, which follow when the system has answered.
     void showOnboardingWindow(bool manual);
     // Shows the settings window, creating it the first time; refreshes the permissions, the
     // start-at-login switch and the model status. The switch is read again whenever the window

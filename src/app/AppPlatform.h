@@ -70,14 +70,16 @@ struct AppRelocation {
 // recogniser, the language model, the word tokenizer, accessibility, keyboard events and the
 // workspace's frontmost-application query from the background executor (speech, filler removal
 // and insertion run there), the file manager's writes from the background executor too (the
-// history's), the audio devices' change handler and the audio engine's tap from the adapter's
-// threads, and the permissions' microphone completion from any thread.
+// history's), the audio devices' queries and the audio engine's input questions from the
+// background executor as well (they may wait for the sound server), the audio devices' change
+// handler and the audio engine's tap from the adapter's threads, and the permissions' microphone
+// completion from any thread.
 struct AppPlatform {
     // The main thread's executor: every operation of the model, its tasks and every handler it
     // installs run here.
     async::Executor& mainExecutor;
-    // Where transcription, filler removal and insertion do their work while the main thread's
-    // task waits, and where the input history is written.
+    // Where transcription, filler removal, insertion and the questions to the sound server do
+    // their work while the main thread's task waits, and where the input history is written.
     async::Executor& background;
 
     std::shared_ptr<platform::UserDefaults> defaults;

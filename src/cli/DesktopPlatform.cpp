@@ -38,7 +38,9 @@
 #include "platform/xdg/XdgAutostart.h"
 #include "platform/xdg/XdgDirectories.h"
 
+#include <atomic>
 #include <cstdlib>
+#include <memory>
 
 namespace orvane::cli {
 
@@ -111,10 +113,22 @@ async::Executor& DesktopPlatform::mainExecutor() noexcept
     return desktop_->executor;
 }
 
-ui::RecordingOverlayPanel::Environment DesktopPlatform::overlayEnvironment() const
+ui::RecordingOverlayPanel::Environment DesktopPlatform::overlayEnvironment()
 {
+    // The desktop's setting is read in the background, from now on: the first reading loads
+    // GSettings' backend, which can hold the GUI thread for a fifth of a second as the overlay
+    // opens. The overlay gets the latest reading, and each question starts a fresh one.
+    const auto reducesMotion = std::make_shared<std::atomic<bool>>(false);
+    const auto read = [reducesMotion, background = &background_] {
+        background->post([reducesMotion] { reducesMotion->store(platform::desktopPrefersReducedMotion()); });
+    };
+    read();
     return {
-        .reduceMotion = [] { return platform::desktopPrefersReducedMotion(); },
+        .reduceMotion =
+            [reducesMotion, read] {
+                read();
+                return reducesMotion->load();
+            },
         .isCompositing = [desktop = desktop_] { return platform::isCompositingManagerRunning(desktop->display); },
         .locateFocus = locateFocus(),
     };

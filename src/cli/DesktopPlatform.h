@@ -43,7 +43,7 @@ public:
     [[nodiscard]] const std::shared_ptr<platform::Pasteboard>& pasteboard() const noexcept { return pasteboard_; }
 
     // What the recording overlay asks of this desktop.
-    [[nodiscard]] ui::RecordingOverlayPanel::Environment overlayEnvironment() const;
+    [[nodiscard]] ui::RecordingOverlayPanel::Environment overlayEnvironment();
     // Where the user works, for the windows and the overlay that come onto the desktop.
     [[nodiscard]] ui::LocateFocus locateFocus() const;
 

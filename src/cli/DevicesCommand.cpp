@@ -40,10 +40,14 @@ int run(std::span<const std::string> args)
 
     // One enumeration gives both the list and the channel counts.
     const auto descriptions = input.devices()->devices();
+    if (!descriptions) {
+        std::cerr << "orvane devices: the sound server did not answer\n";
+        return exitFailure;
+    }
     auto devices = nlohmann::ordered_json::array();
-    for (const auto& device : InputAudioDeviceStore::inputDevices(descriptions)) {
+    for (const auto& device : InputAudioDeviceStore::inputDevices(*descriptions)) {
         std::uint32_t channels = 0;
-        for (const auto& description : descriptions)
+        for (const auto& description : *descriptions)
             if (description.objectID == device.objectID) channels = description.inputChannelCount;
         devices.push_back({{"uid", device.uid}, {"name", device.name}, {"channels", channels}});
     }

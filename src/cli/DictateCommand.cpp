@@ -244,12 +244,13 @@ int run(std::span<const std::string> args)
                 [&]() -> std::shared_ptr<speech::AudioCaptureSource> {
                 // A sound server that ends the recording ends the dictation as a release does,
                 // and the overlay says so once the text is in.
-                if (microphone) return microphone->makeCapture(defaults, loop);
+                if (microphone) return microphone->makeCapture(defaults, loop, background);
                 auto engine = std::make_unique<WavFileAudioEngine>(file, pace);
                 // The release of the shortcut comes with the end of the audio.
                 engine->setEndOfFileHandler(release);
                 return std::make_shared<speech::MicrophoneCapture>(
-                    speech::MicrophoneCapture::Collaborators{std::move(engine), devices, permissions, defaults}, loop);
+                    speech::MicrophoneCapture::Collaborators{std::move(engine), devices, permissions, defaults}, loop,
+                    background);
             },
             .streamingSessions = desktop ? desktop->streamingSessions(loop) : headlessStreamingSessions(events, loop),
         },

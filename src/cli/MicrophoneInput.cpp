@@ -59,12 +59,13 @@ platform::PulseConnection::Admission MicrophoneInput::admission() const
 }
 
 std::shared_ptr<speech::MicrophoneCapture> MicrophoneInput::makeCapture(
-    std::shared_ptr<const platform::UserDefaults> defaults, const async::Executor& clock) const
+    std::shared_ptr<const platform::UserDefaults> defaults, const async::Executor& clock,
+    async::Executor& background) const
 {
     return std::make_shared<speech::MicrophoneCapture>(
         speech::MicrophoneCapture::Collaborators{std::make_unique<platform::PulseAudioEngine>(connection_), devices_,
                                                  permissions_, std::move(defaults)},
-        clock);
+        clock, background);
 }
 
 std::optional<std::string> MicrophoneInput::chosenMicrophoneName(const platform::UserDefaults& defaults) const

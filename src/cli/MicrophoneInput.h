@@ -27,9 +27,10 @@ public:
     // A capture, for one recording, of the microphone stored under "input.microphone.uid" in
     // `defaults` (the default input when that one is absent); when the server ends the recording
     // before it is stopped, the capture's stream ends and it reports the interruption. `clock`
-    // (the main executor) must outlive the capture.
+    // (the main executor) and `background` (which asks the server) must outlive the capture.
     [[nodiscard]] std::shared_ptr<speech::MicrophoneCapture> makeCapture(
-        std::shared_ptr<const platform::UserDefaults> defaults, const async::Executor& clock) const;
+        std::shared_ptr<const platform::UserDefaults> defaults, const async::Executor& clock,
+        async::Executor& background) const;
 
     // The name of the microphone a capture would record now.
     [[nodiscard]] std::optional<std::string> chosenMicrophoneName(const platform::UserDefaults& defaults) const;

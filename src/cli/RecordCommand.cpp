@@ -3,6 +3,7 @@
 // drawing the live level on a terminal the way the recording overlay's meter does.
 #include "async/BlockOn.h"
 #include "async/RunLoop.h"
+#include "async/ThreadPool.h"
 #include "cli/Arguments.h"
 #include "cli/Command.h"
 #include "cli/MicrophoneInput.h"
@@ -77,12 +78,11 @@ std::string startFailure(const std::exception& failure, const MicrophoneInput& i
     const auto* error = dynamic_cast<const std::system_error*>(&failure);
     if (!error) return failure.what();
     if (error->code() == MicrophoneCaptureError::permissionDenied) return "the sound server refused this program";
-    if (error->code() == MicrophoneCaptureError::startTimedOut) return "the sound server did not open the recording";
-    if (error->code() == MicrophoneCaptureError::inputFormatUnavailable) {
-        if (input.admission() == platform::PulseConnection::Admission::unknown)
-            return "no sound server could be reached";
-        return "no microphone is available";
-    }
+    const bool unreachable = input.admission() == platform::PulseConnection::Admission::unknown;
+    if (error->code() == MicrophoneCaptureError::startTimedOut)
+        return unreachable ? "no sound server could be reached" : "the sound server did not answer in time";
+    if (error->code() == MicrophoneCaptureError::inputFormatUnavailable)
+        return unreachable ? "no sound server could be reached" : "no microphone is available";
     return error->what();
 }
 
@@ -92,6 +92,8 @@ int run(std::span<const std::string> args)
     const bool onTerminal = ::isatty(STDERR_FILENO) != 0;
 
     async::RunLoop loop;
+    // Asks the sound server, so that the loop keeps drawing the meter.
+    async::ThreadPool background(1);
     const auto defaults = std::make_shared<platform::PlistUserDefaults>(platform::standardUserDefaultsPath());
     const MicrophoneInput input;
     std::optional<platform::WavFileWriter> writer;
@@ -102,7 +104,7 @@ int run(std::span<const std::string> args)
     }
 
     Recording recording;
-    recording.capture = input.makeCapture(defaults, loop);
+    recording.capture = input.makeCapture(defaults, loop, background);
     const auto meter = onTerminal ? std::make_shared<Meter>(options.seconds) : nullptr;
     if (meter) {
         recording.capture->setAudioLevelHandler([&loop, meter](float level) {

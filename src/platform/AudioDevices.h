@@ -29,22 +29,27 @@ struct AudioDeviceDescription {
 
 // The machine's audio devices: enumeration, the default input and change notifications.
 //
-// Threads: `devices` and `defaultInputDeviceUID` only query the system and may be called from
-// any thread; they never fail (a failed query gives fewer devices or no default). The change
-// handler is called on a thread of the adapter's choosing, never while `observeChanges` or the
-// destruction of its subscription is running, and never after that destruction has returned.
+// Threads: `devices` and `defaultInputDeviceUID` ask the system, which may take as long as the
+// adapter lets another process take to answer: callers make them from a background executor,
+// never from a thread that must keep turning (the desktop's main thread). They throw nothing. The change handler is called on a thread of the
+// adapter's choosing, never while `observeChanges` or the destruction of its subscription is
+// running, and never after that destruction has returned.
 class AudioDevices {
 public:
     virtual ~AudioDevices() = default;
 
-    // Every device, inputs and outputs alike, in the system's order.
-    [[nodiscard]] virtual std::vector<AudioDeviceDescription> devices() const = 0;
+    // Every device, inputs and outputs alike, in the system's order; nothing when the system gave
+    // no answer (a sound service that is not running, or does not answer in time), which is not
+    // the same as a machine without devices.
+    [[nodiscard]] virtual std::optional<std::vector<AudioDeviceDescription>> devices() const = 0;
 
-    // The unique identifier of the system's default input device, when there is one.
+    // The unique identifier of the system's default input device, when there is one (and the
+    // system answered).
     [[nodiscard]] virtual std::optional<std::string> defaultInputDeviceUID() const = 0;
 
     // Calls `handler` whenever devices come, go or change (the default input included) until the
-    // subscription is destroyed.
+    // subscription is destroyed. A change may come in bursts (a device's volume being dragged):
+    // the handler only takes note.
     [[nodiscard]] virtual async::Subscription observeChanges(std::function<void()> handler) = 0;
 
 protected:

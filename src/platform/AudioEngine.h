@@ -21,6 +21,12 @@ namespace orvane::platform {
 // order, one block at a time; it must return quickly and never call back into the engine. `stop`
 // and `removeTap` may be called from any thread except the audio thread itself, and once they
 // return the tap is not running and is not called again.
+//
+// `setInputDevice` and `inputFormat` ask the system and may wait for another process (a sound
+// server) as long as the adapter lets it take: callers make them from a background executor,
+// never from a thread that must keep turning (the desktop's main thread). The other members
+// never wait for another process: `start` only asks for the recording, and its task waits for
+// the answer without holding a thread, so the main thread may call them.
 class AudioEngine {
 public:
     // Receives one block of input. The block is handed over: the engine keeps no reference to it.
@@ -45,9 +51,10 @@ public:
     // Removes the tap, if any.
     virtual void removeTap() = 0;
 
-    // Prepares the engine and starts recording; the tap receives blocks from now on. Fails with
-    // the engine's error when it cannot start, and with the cancellation error when `stop` comes
-    // before it has started: a start that waits for a device or a sound server ends there.
+    // Starts recording the input whose format `inputFormat` last read; the tap receives blocks
+    // from now on. Fails with the engine's error when it cannot start, and with the cancellation
+    // error when `stop` comes before it has started: a start that waits for a device or a sound
+    // server ends there.
     virtual async::Task<void> start() = 0;
     // Stops recording (or a start in progress) and releases the device. Harmless when the engine
     // is not running.

@@ -21,8 +21,9 @@ enum class MicrophoneAuthorizationStatus : int {
 // that lets the program watch the keyboard and post keyboard events into other applications
 // (accessibility). A platform without such a permission reports it as granted.
 //
-// Threads: called on the main thread; the completion of requestMicrophoneAccess may run on any
-// thread.
+// Threads: called on the main thread, which reads the two states every few seconds: they answer
+// from what the adapter already knows and never wait for another process. The completion of
+// requestMicrophoneAccess may run on any thread.
 class SystemPermissions {
 public:
     virtual ~SystemPermissions() = default;

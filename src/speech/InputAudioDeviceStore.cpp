@@ -1,50 +1,55 @@
 #include "speech/InputAudioDeviceStore.h"
 
+#include "async/Background.h"
+#include "async/Spawn.h"
+
 #include <stdexcept>
+#include <utility>
 
 namespace orvane::speech {
 
 std::shared_ptr<InputAudioDeviceStore> InputAudioDeviceStore::create(std::shared_ptr<platform::AudioDevices> system,
                                                                      std::shared_ptr<platform::UserDefaults> defaults,
-                                                                     async::Executor& mainExecutor)
+                                                                     async::Executor& mainExecutor,
+                                                                     async::Executor& background)
 {
     auto store = std::make_shared<InputAudioDeviceStore>(PrivateTag{}, std::move(system), std::move(defaults),
-                                                         mainExecutor);
-    // Observed only once the store is shared, so that the observer can hold it weakly.
+                                                         mainExecutor, background);
+    // Only once the store is shared, so that the observer and the list can hold it weakly.
     store->observeDeviceChanges();
+    store->refreshDevices();
     return store;
 }
 
 InputAudioDeviceStore::InputAudioDeviceStore(PrivateTag, std::shared_ptr<platform::AudioDevices> system,
                                              std::shared_ptr<platform::UserDefaults> defaults,
-                                             async::Executor& mainExecutor)
-    : system_(std::move(system)), defaults_(std::move(defaults)), mainExecutor_(mainExecutor)
+                                             async::Executor& mainExecutor, async::Executor& background)
+    : system_(std::move(system)), defaults_(std::move(defaults)), mainExecutor_(mainExecutor), background_(background)
 {
     if (!system_ || !defaults_) throw std::invalid_argument("InputAudioDeviceStore: a collaborator is missing");
     selectedDeviceUID_.set(defaults_->string(selectionDefaultsKey));
     storeSelection();
-    devices_.set(inputDevices(*system_));
-    if (!selectedDeviceUID_.get()) {
-        // First launch: the system's current default input becomes the stored choice.
-        selectedDeviceUID_.set(defaultInputDeviceUID(*system_));
-        storeSelection();
-    }
+    adoptsDefaultInput_ = !selectedDeviceUID_.get();
 }
 
 void InputAudioDeviceStore::refreshDevices()
 {
-    devices_.set(inputDevices(*system_));
+    ++latestRequest_;
+    if (!isListing_) startListing();
 }
 
 void InputAudioDeviceStore::selectDevice(std::string uid)
 {
+    adoptsDefaultInput_ = false;
     selectedDeviceUID_.set(std::move(uid));
     storeSelection();
 }
 
 std::vector<InputAudioDevice> InputAudioDeviceStore::inputDevices(const platform::AudioDevices& system)
 {
-    return inputDevices(system.devices());
+    auto descriptions = system.devices();
+    if (!descriptions) return {};
+    return inputDevices(std::move(*descriptions));
 }
 
 std::vector<InputAudioDevice> InputAudioDeviceStore::inputDevices(
@@ -84,12 +89,50 @@ void InputAudioDeviceStore::storeSelection()
 
 void InputAudioDeviceStore::observeDeviceChanges()
 {
-    // The choice is never changed here, even when the chosen device has gone.
-    deviceChanges_ = system_->observeChanges([weakSelf = weak_from_this(), executor = &mainExecutor_] {
-        executor->post([weakSelf] {
-            if (const auto self = weakSelf.lock()) self->refreshDevices();
+    // The choice is never changed here, even when the chosen device has gone. The adapter's
+    // thread only takes note of the first change of a burst; the list follows on the main
+    // executor once the burst has had its time.
+    deviceChanges_ = system_->observeChanges(
+        [weakSelf = weak_from_this(), executor = &mainExecutor_, pending = changePending_] {
+            if (pending->exchange(true)) return;
+            executor->postDelayed(deviceChangeCoalescingWindow, [weakSelf, pending] {
+                pending->store(false);
+                if (const auto self = weakSelf.lock()) self->refreshDevices();
+            });
         });
+}
+
+void InputAudioDeviceStore::startListing()
+{
+    isListing_ = true;
+    async::spawn(mainExecutor_, list(weak_from_this(), latestRequest_, system_, background_, adoptsDefaultInput_));
+}
+
+async::Task<void> InputAudioDeviceStore::list(std::weak_ptr<InputAudioDeviceStore> weakSelf, std::uint64_t request,
+                                              std::shared_ptr<platform::AudioDevices> system,
+                                              async::Executor& background, bool withDefaultInput)
+{
+    auto asking = async::runInBackground(background, [system, withDefaultInput] {
+        Listing listing{inputDevices(*system), std::nullopt};
+        if (withDefaultInput) listing.defaultInputDeviceUID = defaultInputDeviceUID(*system);
+        return listing;
     });
+    Listing listing = co_await std::move(asking);
+    const auto self = weakSelf.lock();
+    if (!self) co_return;
+    self->isListing_ = false;
+    if (request != self->latestRequest_) {
+        // Asked for again while this list was read: the system may have changed since.
+        self->startListing();
+        co_return;
+    }
+    self->devices_.set(std::move(listing.devices));
+    if (self->adoptsDefaultInput_ && listing.defaultInputDeviceUID) {
+        // First launch: the system's current default input becomes the stored choice.
+        self->adoptsDefaultInput_ = false;
+        self->selectedDeviceUID_.set(std::move(listing.defaultInputDeviceUID));
+        self->storeSelection();
+    }
 }
 
 } // namespace orvane::speech

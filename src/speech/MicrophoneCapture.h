@@ -2,6 +2,7 @@
 
 #include "async/AsyncChannel.h"
 #include "async/Executor.h"
+#include "async/Spawn.h"
 #include "platform/AudioDevices.h"
 #include "platform/AudioEngine.h"
 #include "platform/SystemPermissions.h"
@@ -25,9 +26,14 @@ namespace orvane::speech {
 // there, after the last block the engine handed over, and the capture tells it as
 // `wasInterrupted`; the device is released at `stop`, as after any recording.
 //
-// The engine gets `engineStartTimeLimit` to start: a sound server that takes the stream and
-// never makes it ready must not hold the dictation (and the shortcut) for ever. A `stop` while
-// the engine starts stops the engine, whose start then ends with the cancellation error.
+// The questions to the system (the device list, the routing to the chosen microphone, the
+// input's format) may wait for a sound server, so they run on the background executor: the
+// thread that calls `start` never waits for another process. The start, from those questions
+// to a running engine, gets `engineStartTimeLimit`: a sound server that does not answer, or
+// takes the stream and never makes it ready, must not hold the dictation (and the shortcut) for
+// ever. A `stop` during the start ends it at once with the cancellation error; an engine that
+// is starting is stopped, which ends its start. A stop after the engine handed over its first
+// block ends a capture that began instead: the start gives the stream of what was heard.
 //
 // Used once: after `stop` a later `start` fails with the cancellation error. The audio thread
 // and the callers share a small state under one lock that is held for field access only, never
@@ -53,14 +59,16 @@ public:
     };
 
     // Throws std::invalid_argument when a collaborator is missing. `clock` (the main executor)
-    // gives the time of the level throttle and must outlive the capture.
-    MicrophoneCapture(Collaborators collaborators, const async::Executor& clock);
+    // gives the time of the level throttle; `background` asks the system. Both must outlive the
+    // capture and every start it began.
+    MicrophoneCapture(Collaborators collaborators, const async::Executor& clock, async::Executor& background);
     ~MicrophoneCapture() override;
 
     // Fails with MicrophoneCaptureError::permissionDenied or ::inputFormatUnavailable, with the
-    // engine's start error, with ::startTimedOut when the engine has not started within
-    // `engineStartTimeLimit` (on the executor the start is awaited on), or with the cancellation
-    // error when `stop` came before or during it.
+    // engine's start error, with ::startTimedOut when the system gave no device list (its sound
+    // server does not answer) or the engine has not started within `engineStartTimeLimit` (on
+    // the executor the start is awaited on), or with the cancellation error when `stop` came
+    // before or during it and before the first block.
     async::Task<AudioStream> start() override;
     void setAudioLevelHandler(LevelHandler handler) override;
     void stop() override;
@@ -70,7 +78,9 @@ private:
     struct State {
         std::optional<async::AsyncChannel<AudioBuffer>> continuation;
         std::shared_ptr<const LevelHandler> audioLevelHandler;
-        // The engine's start has been called and has not ended yet.
+        // The start in progress, past the permission; a stop ends it.
+        async::TaskHandle<AudioStream> start;
+        // The tap is installed and the engine's start has been called and has not ended yet.
         bool isStarting = false;
         bool isRunning = false;
         bool stopRequested = false;
@@ -89,8 +99,19 @@ private:
     };
 
     [[nodiscard]] async::Task<bool> microphoneAccessGranted() const;
-    // The engine routed to the stored choice when it is present; throws inputFormatUnavailable.
-    void routeToChosenDevice();
+    // From the questions to the system to a running engine: the part of `start` that its time
+    // limit covers. It shares what it uses, as it may end after the capture's start has given up.
+    static async::Task<AudioStream> startEngine(std::shared_ptr<platform::AudioEngine> engine,
+                                                std::shared_ptr<const platform::AudioDevices> devices,
+                                                std::shared_ptr<const platform::UserDefaults> defaults,
+                                                std::shared_ptr<Shared> shared,
+                                                async::AsyncChannel<AudioBuffer> continuation,
+                                                async::Executor& background);
+    // On the background executor: routes the engine to the stored choice when it is present and
+    // gives the input's format. Throws startTimedOut without a device list, inputFormatUnavailable
+    // without a usable input.
+    static platform::AudioFormat prepareEngine(platform::AudioEngine& engine, const platform::AudioDevices& devices,
+                                               const platform::UserDefaults& defaults);
     // After a failed or abandoned start: no tap, no engine, the stream ended.
     void abandonStart();
     static void handleBlock(Shared& shared, const async::AsyncChannel<AudioBuffer>& continuation,
@@ -102,6 +123,7 @@ private:
     const std::shared_ptr<const platform::AudioDevices> devices_;
     const std::shared_ptr<platform::SystemPermissions> permissions_;
     const std::shared_ptr<const platform::UserDefaults> defaults_;
+    async::Executor& background_;
     const std::shared_ptr<Shared> shared_;
 };
 

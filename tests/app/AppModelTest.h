@@ -31,6 +31,7 @@
 #include "support/KeyStringTables.h"
 #include "support/RecordingOverlay.h"
 #include "support/TemporaryDirectory.h"
+#include "support/TrackedExecutor.h"
 
 #include <gtest/gtest.h>
 
@@ -84,9 +85,10 @@ private:
 };
 
 // An application model over fakes of every port, on one manual executor in virtual time (main
-// and background alike), with its history in a temporary folder. The fakes start as a machine
-// on which everything is granted, one microphone is present and the speech model is installed;
-// tests change them before `makeModel`.
+// and background alike, told apart), with its history in a temporary folder. The fakes start as
+// a machine on which everything is granted, one microphone is present and the speech model is
+// installed; tests change them before `makeModel`. Whatever a test does, the sound server is
+// never asked on the main executor.
 class AppModelTest : public ::testing::Test {
 protected:
     AppModelTest()
@@ -95,8 +97,19 @@ protected:
         permissions->accessibilityTrusted = true;
         devices->list = {{7, "mic-1", std::string("Built-in Microphone"), 1}};
         devices->defaultInput = "mic-1";
+        devices->onQuestion = [this](const std::string& question) { noteWhereAsked(question); };
         information->name = "Orvane";
         information->version = "1.0";
+    }
+
+    void TearDown() override
+    {
+        EXPECT_TRUE(askedOnMain.empty()) << "the sound server was asked on the main executor: " << askedOnMain.front();
+    }
+
+    void noteWhereAsked(const std::string& question)
+    {
+        if (main.isRunningJob()) askedOnMain.push_back(question);
     }
 
     ~AppModelTest() override
@@ -110,8 +123,8 @@ protected:
     AppPlatform platform()
     {
         return {
-            .mainExecutor = executor,
-            .background = executor,
+            .mainExecutor = main,
+            .background = background,
             .defaults = defaults,
             .strings = strings,
             .permissions = permissions,
@@ -123,6 +136,7 @@ protected:
             .makeAudioEngine =
                 [this] {
                     auto engine = std::make_unique<testing::FakeAudioEngine>();
+                    engine->probe()->onQuestion = [this](const std::string& question) { noteWhereAsked(question); };
                     if (configureEngine) configureEngine(*engine->probe());
                     engines.push_back(engine->probe());
                     return engine;
@@ -190,6 +204,10 @@ protected:
     }
 
     async::ManualExecutor executor;
+    // The model's executors.
+    testing::TrackedExecutor main{executor};
+    testing::TrackedExecutor background{executor};
+    std::vector<std::string> askedOnMain;
     testing::TemporaryDirectory directory;
     std::shared_ptr<WriteCountingDefaults> defaults = std::make_shared<WriteCountingDefaults>();
     // Every text is its key, so tests see which one was chosen; the about window's title format

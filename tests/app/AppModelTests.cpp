@@ -42,12 +42,15 @@ TEST_F(AppModelTest, ConstructionReadsPermissionsStartsTheMonitorWithTheStoredSh
     EXPECT_EQ(taps->currentOptions()->consumableKey, (platform::KeyCombination{spaceKey, platform::ModifierFlag::option}));
     EXPECT_EQ(model->speechModelStatus(), SpeechModelStatus::supported);
     EXPECT_FALSE(model->isSpeechModelBusy());
-    EXPECT_EQ(defaults->string("input.microphone.uid"), "mic-1");
     EXPECT_TRUE(updater->calls.empty());
     EXPECT_TRUE(windows->made.empty());
 
     executor.runUntilIdle();
     EXPECT_EQ(model->speechModelStatus(), SpeechModelStatus::installed);
+    // The microphones are listed in the background; on first launch the default input becomes
+    // the choice with that list.
+    EXPECT_EQ(defaults->string("input.microphone.uid"), "mic-1");
+    EXPECT_EQ(model->microphoneStore().devices()->size(), 1U);
 
     // The accessibility watch reads the permissions again every 2 seconds.
     permissions->microphoneStatus = MicrophoneAuthorizationStatus::denied;

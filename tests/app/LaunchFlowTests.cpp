@@ -204,8 +204,8 @@ TEST_F(LaunchFlowTest, ShowingTheOnboardingOrTheSettingsRefreshesWhatTheyShow)
 
     model->showOnboardingWindow(false);
     EXPECT_EQ(model->permissions().microphone(), PermissionState::denied);
-    EXPECT_EQ(model->microphoneStore().devices().get().size(), 2U);
     executor.runUntilIdle();
+    EXPECT_EQ(model->microphoneStore().devices().get().size(), 2U);
     EXPECT_EQ(statusQueries(), queried + 1);
 
     permissions->microphoneStatus = MicrophoneAuthorizationStatus::authorized;

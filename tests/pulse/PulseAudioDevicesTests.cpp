@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,16 @@ protected:
         return uids;
     }
 
+    // Runs the store's jobs (its lists, which ask the server on this thread) until `done` holds,
+    // moving the executor's time on so that the lists that follow bursts of changes come due.
+    bool storeShows(const std::function<bool()>& done)
+    {
+        return eventually([&] {
+            executor.advance(speech::InputAudioDeviceStore::deviceChangeCoalescingWindow);
+            return done();
+        });
+    }
+
     std::shared_ptr<platform::PulseAudioDevices> devices = std::make_shared<platform::PulseAudioDevices>(connection);
     async::ManualExecutor executor;
     std::shared_ptr<platform::InMemoryUserDefaults> defaults = std::make_shared<platform::InMemoryUserDefaults>();
@@ -37,7 +48,9 @@ protected:
 
 TEST_F(PulseAudioDevicesTest, ListsTheSourcesByNameWithMonitorsAsDevicesWithoutInput)
 {
-    const auto list = devices->devices();
+    const auto answer = devices->devices();
+    ASSERT_TRUE(answer.has_value());
+    const auto& list = *answer;
     ASSERT_EQ(list.size(), 2U);
     EXPECT_EQ(list[0].uid, "test-speakers.monitor");
     EXPECT_EQ(list[0].inputChannelCount, 0U);
@@ -60,19 +73,20 @@ TEST_F(PulseAudioDevicesTest, TheDefaultInputIsTheDefaultSourceUnlessThatIsAMoni
 
 TEST_F(PulseAudioDevicesTest, SourcesThatComeAndGoReachTheStoreWhichKeepsTheSelection)
 {
-    store = speech::InputAudioDeviceStore::create(devices, defaults, executor);
+    store = speech::InputAudioDeviceStore::create(devices, defaults, executor, executor);
+    ASSERT_TRUE(storeShows([&] { return !storeUIDs().empty(); }));
     // First launch: the default input becomes the choice.
     EXPECT_EQ(store->selectedDeviceUID().get(), "test-microphone");
     EXPECT_THAT(storeUIDs(), ElementsAre("test-microphone"));
 
     const auto module = daemon.loadPipeSource({"second-microphone", 16000, 1, "Second Microphone"});
-    ASSERT_TRUE(executor.runUntil([&] { return storeUIDs().size() == 2; }, serverLimit));
+    ASSERT_TRUE(storeShows([&] { return storeUIDs().size() == 2; }));
     EXPECT_THAT(storeUIDs(), ElementsAre("test-microphone", "second-microphone"));
     EXPECT_EQ(store->devices()->back().name, "Second Microphone");
 
     store->selectDevice("second-microphone");
     daemon.pactl({"unload-module", std::to_string(module)});
-    ASSERT_TRUE(executor.runUntil([&] { return storeUIDs().size() == 1; }, serverLimit));
+    ASSERT_TRUE(storeShows([&] { return storeUIDs().size() == 1; }));
     EXPECT_THAT(storeUIDs(), ElementsAre("test-microphone"));
     EXPECT_EQ(store->selectedDeviceUID().get(), "second-microphone");
     EXPECT_EQ(defaults->string(speech::InputAudioDeviceStore::selectionDefaultsKey), "second-microphone");
@@ -100,11 +114,11 @@ TEST_F(PulseAudioDevicesTest, NoHandlerRunsOnceItsSubscriptionIsGone)
 
 TEST_F(PulseAudioDevicesTest, AServerThatGoesAwayLeavesNoDevicesAndTellsTheStore)
 {
-    store = speech::InputAudioDeviceStore::create(devices, defaults, executor);
-    ASSERT_FALSE(store->devices()->empty());
+    store = speech::InputAudioDeviceStore::create(devices, defaults, executor, executor);
+    ASSERT_TRUE(storeShows([&] { return !store->devices()->empty(); }));
     daemon.stop();
-    ASSERT_TRUE(executor.runUntil([&] { return store->devices()->empty(); }, serverLimit));
-    EXPECT_TRUE(devices->devices().empty());
+    ASSERT_TRUE(storeShows([&] { return store->devices()->empty(); }));
+    EXPECT_EQ(devices->devices(), std::nullopt) << "no server, no answer";
     EXPECT_EQ(devices->defaultInputDeviceUID(), std::nullopt);
     EXPECT_EQ(store->selectedDeviceUID().get(), "test-microphone");
 }
@@ -117,7 +131,7 @@ TEST(PulseAudioDevicesReconnection, AServerThatStartsLaterIsFoundInTheBackground
     const auto devices = std::make_shared<platform::PulseAudioDevices>(connection);
     std::atomic<int> changes{0};
     const auto subscription = devices->observeChanges([&] { ++changes; });
-    EXPECT_TRUE(devices->devices().empty());
+    EXPECT_EQ(devices->devices(), std::nullopt);
 
     PulseDaemon daemon(PulseDaemon::standardMicrophone(), socket);
     ASSERT_TRUE(eventually([&] { return changes > 0; }));

@@ -1,6 +1,8 @@
 #include "async/Cancellation.h"
 #include "async/ManualExecutor.h"
+#include "async/RunLoop.h"
 #include "async/Spawn.h"
+#include "async/ThreadPool.h"
 #include "platform/pulse/PulseAudioDevices.h"
 #include "platform/pulse/PulseAudioEngine.h"
 #include "platform/still/InMemoryUserDefaults.h"
@@ -13,6 +15,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -101,7 +104,7 @@ protected:
         return std::make_shared<speech::MicrophoneCapture>(
             speech::MicrophoneCapture::Collaborators{std::make_unique<platform::PulseAudioEngine>(connection), devices,
                                                      permissions, defaults},
-            executor);
+            executor, executor);
     }
 
     // Starts `capture` and a reader that keeps everything its stream delivers.
@@ -297,7 +300,7 @@ TEST_F(PulseCaptureTest, AServerThatNeverMakesTheStreamReadyHoldsTheStartOnlyUnt
             speech::MicrophoneCapture::Collaborators{
                 std::make_unique<StallingServerEngine>(std::make_unique<platform::PulseAudioEngine>(connection), daemon),
                 devices, permissions, defaults},
-            executor);
+            executor, executor);
         // The server is resumed however the case ends.
         const std::unique_ptr<PulseDaemon, void (*)(PulseDaemon*)> resumed(&daemon, [](PulseDaemon* d) { d->resume(); });
         auto started = async::spawn(executor, capture->start());
@@ -316,6 +319,59 @@ TEST_F(PulseCaptureTest, AServerThatNeverMakesTheStreamReadyHoldsTheStartOnlyUnt
         // The abandoned stream does not keep the microphone open once the server answers again.
         EXPECT_TRUE(eventually([&] { return sourceOutputs().empty(); })) << c.name << ":\n" << sourceOutputs();
     }
+}
+
+// The desktop's main loop while the sound server is frozen (SIGSTOP) from before the press: the
+// press hands the questions to the background and returns, the loop keeps turning, and the start
+// ends with its time limit's error.
+TEST_F(PulseCaptureTest, WithTheServerFrozenAPressLeavesTheMainLoopFreeAndTheStartEndsByItsTimeLimit)
+{
+    // A job due on the main loop runs within this much of its time, however long the server
+    // takes (the desktop's keyboard waits for that loop): far below one wait for the server (its
+    // two-second request timeout), above what a busy machine under a sanitizer adds to any job
+    // (a few milliseconds in a plain build, up to 70 ms under ThreadSanitizer).
+    constexpr auto responsiveLimit = 250ms;
+    constexpr auto heartbeat = 10ms;
+
+    async::RunLoop mainLoop;
+    async::ThreadPool background(2);
+    const auto capture = std::make_shared<speech::MicrophoneCapture>(
+        speech::MicrophoneCapture::Collaborators{std::make_unique<platform::PulseAudioEngine>(connection), devices,
+                                                 permissions, defaults},
+        mainLoop, background);
+    daemon.pause();
+    const std::unique_ptr<PulseDaemon, void (*)(PulseDaemon*)> resumed(&daemon, [](PulseDaemon* d) { d->resume(); });
+
+    // How late each beat runs is how long the loop was held.
+    async::Duration longestStall{};
+    std::optional<async::TaskHandle<speech::AudioStream>> started;
+    std::function<void(async::TimePoint)> beat = [&](async::TimePoint due) {
+        longestStall = std::max(longestStall, mainLoop.now() - due);
+        if (started && started->isDone()) {
+            mainLoop.stop();
+            return;
+        }
+        mainLoop.postDelayed(heartbeat, [&beat, next = mainLoop.now() + heartbeat] { beat(next); });
+    };
+    const auto pressed = mainLoop.now();
+    mainLoop.post([&] { started = async::spawn(mainLoop, capture->start()); });
+    mainLoop.post([&beat, due = mainLoop.now()] { beat(due); });
+    mainLoop.postDelayed(serverLimit, [&mainLoop] { mainLoop.stop(); });
+    mainLoop.run();
+
+    ASSERT_TRUE(started && started->isDone()) << "the start never ended";
+    const auto took = mainLoop.now() - pressed;
+    EXPECT_LT(longestStall, responsiveLimit)
+        << std::chrono::duration_cast<std::chrono::milliseconds>(longestStall).count() << " ms";
+    EXPECT_LE(took, speech::MicrophoneCapture::engineStartTimeLimit + 500ms)
+        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    try {
+        (void)started->get();
+        ADD_FAILURE() << "the capture started";
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code(), speech::MicrophoneCaptureError::startTimedOut);
+    }
+    capture->stop();
 }
 
 TEST_F(PulseCaptureTest, WithOnlyMonitorsThereIsNoMicrophone)

@@ -8,6 +8,7 @@
 #include "support/FakeAudioDevices.h"
 #include "support/FakeAudioEngine.h"
 #include "support/FakeSystemPermissions.h"
+#include "support/TrackedExecutor.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@ namespace {
 using namespace std::chrono_literals;
 using platform::MicrophoneAuthorizationStatus;
 using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 // Public, so that tables of cases can arrange the fakes through the fixture.
 class MicrophoneCaptureTest : public ::testing::Test {
@@ -31,21 +33,35 @@ public:
         permissions->microphoneStatus = MicrophoneAuthorizationStatus::authorized;
         devices->list = {{11, "usb-mic", std::string("USB Microphone"), 2}, {12, "built-in", std::string("Built-in"), 1}};
         devices->defaultInput = "built-in";
+        devices->answers = true;
+        devices->onQuestion = [this](const std::string& question) { noteWhereAsked(question); };
         capture = makeCapture();
     }
 
-    std::shared_ptr<MicrophoneCapture> makeCapture()
+    // Whatever a test does, the system is never asked on the main executor: a sound server
+    // that does not answer must not hold the thread that runs the desktop.
+    void TearDown() override { EXPECT_THAT(askedOnMain, IsEmpty()); }
+
+    std::shared_ptr<MicrophoneCapture> makeCapture(async::Executor* system = nullptr)
     {
         auto engine = std::make_unique<orvane::testing::FakeAudioEngine>();
         probe = engine->probe();
+        probe->onQuestion = [this](const std::string& question) { noteWhereAsked(question); };
         return std::make_shared<MicrophoneCapture>(
-            MicrophoneCapture::Collaborators{std::move(engine), devices, permissions, defaults}, executor);
+            MicrophoneCapture::Collaborators{std::move(engine), devices, permissions, defaults}, main,
+            system ? *system : background);
     }
 
-    // Starts the capture in a task and runs what is due.
+    void noteWhereAsked(const std::string& question)
+    {
+        if (main.isRunningJob()) askedOnMain.push_back(question);
+        if (background.isRunningJob()) ++askedInBackground;
+    }
+
+    // Starts the capture in a task on the main executor and runs what is due.
     async::TaskHandle<AudioStream> start()
     {
-        auto handle = async::spawn(executor, capture->start());
+        auto handle = async::spawn(main, capture->start());
         executor.runUntilIdle();
         return handle;
     }
@@ -82,7 +98,12 @@ public:
         return floatBlock(sine(frames, 48000, 2, 1.0), 48000, 2);
     }
 
+    // The main and the background executor share one virtual time and tell their jobs apart.
     async::ManualExecutor executor;
+    orvane::testing::TrackedExecutor main{executor};
+    orvane::testing::TrackedExecutor background{executor};
+    std::vector<std::string> askedOnMain;
+    int askedInBackground = 0;
     std::shared_ptr<orvane::testing::FakeSystemPermissions> permissions =
         std::make_shared<orvane::testing::FakeSystemPermissions>();
     std::shared_ptr<orvane::testing::FakeAudioDevices> devices = std::make_shared<orvane::testing::FakeAudioDevices>();
@@ -98,6 +119,7 @@ TEST_F(MicrophoneCaptureTest, TapsTheChosenDeviceAndStreamsItsBlocksUntilStopped
     ASSERT_TRUE(handle.isDone());
     const AudioStream stream = handle.get();
     EXPECT_THAT(probe->calls, ElementsAre("setInputDevice 11", "removeTap", "installTap 2048", "start"));
+    EXPECT_EQ(askedInBackground, 3) << "the device list, the routing and the input's format";
 
     const auto first = loudBlock();
     ASSERT_TRUE(probe->deliver(first));
@@ -152,6 +174,9 @@ TEST_F(MicrophoneCaptureTest, FailsWithoutPermissionOrUsableInput)
          },
          noInput},
         {"a rate of 0", [](auto& t) { t.probe->format.sampleRate = 0; }, noInput},
+        // No list at all: the sound server does not answer, which says nothing about microphones.
+        {"the system gives no answer", [](auto& t) { t.devices->answers = false; },
+         MicrophoneCaptureError::startTimedOut},
         {"no channels", [](auto& t) { t.probe->format.channelCount = 0; }, noInput},
         {"the engine does not start",
          [](auto& t) {
@@ -266,6 +291,44 @@ TEST_F(MicrophoneCaptureTest, GivesTheEngineAFewSecondsToStart)
     EXPECT_FALSE(probe->isRunning);
     capture->stop();
     EXPECT_TRUE(levels.empty());
+}
+
+// The system is asked on a background executor that the test runs only when it says: the sound
+// server is frozen meanwhile.
+TEST_F(MicrophoneCaptureTest, ASystemThatDoesNotAnswerHoldsTheStartOnlyUntilStopOrTheTimeLimit)
+{
+    struct Case {
+        std::string name;
+        std::function<void(MicrophoneCaptureTest&)> then;
+        std::error_code expected;
+    };
+    const Case cases[] = {
+        {"the shortcut is released", [](auto& t) { t.capture->stop(); }, async::cancellationErrorCode()},
+        {"the shortcut stays held", [](auto& t) { t.executor.advance(MicrophoneCapture::engineStartTimeLimit); },
+         MicrophoneCaptureError::startTimedOut},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        async::ManualExecutor frozenSystem;
+        capture = makeCapture(&frozenSystem);
+        const auto handle = start();
+        executor.advance(MicrophoneCapture::engineStartTimeLimit - 1ms);
+        ASSERT_FALSE(handle.isDone()) << c.name;
+        EXPECT_EQ(frozenSystem.pendingCount(), 1u) << c.name;
+
+        c.then(*this);
+        executor.runUntilIdle();
+        ASSERT_TRUE(handle.isDone()) << c.name << ": the start ended before the system answered";
+        EXPECT_EQ(errorOf(handle), c.expected) << c.name;
+
+        // The late answer starts nothing.
+        frozenSystem.runUntilIdle();
+        executor.runUntilIdle();
+        EXPECT_THAT(probe->calls, IsEmpty()) << c.name;
+        EXPECT_FALSE(probe->hasTap()) << c.name;
+        // Before the frozen system's executor goes.
+        capture.reset();
+    }
 }
 
 TEST_F(MicrophoneCaptureTest, ACancelledStartStopsTheStartingEngine)

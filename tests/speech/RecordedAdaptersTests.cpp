@@ -113,7 +113,7 @@ TEST_F(WavFileAudioEngineTest, DeliversTheWholeFileInTapSizedBlocks)
 {
     EXPECT_EQ(file->format(), (AudioFormat{48000, 1, SampleType::float32, true}));
     WavFileAudioDevices devices("tenki.wav", 1);
-    ASSERT_EQ(devices.devices().size(), 1u);
+    ASSERT_EQ(devices.devices().value().size(), 1u);
     EXPECT_EQ(devices.defaultInputDeviceUID(), "tenki.wav");
 
     WavFileAudioEngine engine(file, WavFileAudioEngine::Pace::asFastAsPossible);

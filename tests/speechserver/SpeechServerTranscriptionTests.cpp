@@ -47,7 +47,7 @@ TEST(SpeechServerTranscription, TranscribesARecordingThroughTheEngine)
         MicrophoneCapture::Collaborators{std::move(audioEngine),
                                          std::make_shared<const platform::WavFileAudioDevices>(path.string(), 1),
                                          permissions, std::make_shared<platform::InMemoryUserDefaults>()},
-        executor);
+        executor, executor);
     // The end of the file is the release of the shortcut.
     fileEngine->setEndOfFileHandler([&executor, weak = std::weak_ptr<MicrophoneCapture>(capture)] {
         executor.post([weak] {

@@ -16,9 +16,23 @@ class FakeAudioDevices final : public platform::AudioDevices {
 public:
     std::vector<platform::AudioDeviceDescription> list;
     std::optional<std::string> defaultInput;
+    // False: the system gives no answer (a sound server that is not running, or frozen).
+    bool answers = true;
+    // Told of every question ("devices", "defaultInputDeviceUID") on the asking thread before it
+    // is answered: tests see where questions are asked, and may change what the answer finds.
+    std::function<void(const std::string& question)> onQuestion;
 
-    [[nodiscard]] std::vector<platform::AudioDeviceDescription> devices() const override { return list; }
-    [[nodiscard]] std::optional<std::string> defaultInputDeviceUID() const override { return defaultInput; }
+    [[nodiscard]] std::optional<std::vector<platform::AudioDeviceDescription>> devices() const override
+    {
+        if (onQuestion) onQuestion("devices");
+        if (!answers) return std::nullopt;
+        return list;
+    }
+    [[nodiscard]] std::optional<std::string> defaultInputDeviceUID() const override
+    {
+        if (onQuestion) onQuestion("defaultInputDeviceUID");
+        return answers ? defaultInput : std::nullopt;
+    }
 
     [[nodiscard]] async::Subscription observeChanges(std::function<void()> handler) override
     {

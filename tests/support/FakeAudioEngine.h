@@ -5,6 +5,7 @@
 #include "platform/AudioEngine.h"
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -27,6 +28,9 @@ public:
         std::exception_ptr startError;
         // Start waits until `finishStart` (a sound server that is slow to answer, or never does).
         bool holdsStart = false;
+        // Told of every question about the input ("setInputDevice", "inputFormat") on the asking
+        // thread before it is answered: tests see where the questions are asked.
+        std::function<void(const std::string& question)> onQuestion;
 
         std::vector<std::string> calls;
         std::optional<std::uint32_t> chosenDevice;
@@ -77,11 +81,16 @@ public:
 
     bool setInputDevice(std::uint32_t objectID) override
     {
+        if (probe_->onQuestion) probe_->onQuestion("setInputDevice");
         probe_->calls.push_back("setInputDevice " + std::to_string(objectID));
         if (probe_->acceptsDevice) probe_->chosenDevice = objectID;
         return probe_->acceptsDevice;
     }
-    [[nodiscard]] platform::AudioFormat inputFormat() const override { return probe_->format; }
+    [[nodiscard]] platform::AudioFormat inputFormat() const override
+    {
+        if (probe_->onQuestion) probe_->onQuestion("inputFormat");
+        return probe_->format;
+    }
     void installTap(std::size_t frames, const platform::AudioFormat&, TapBlock block) override
     {
         probe_->calls.push_back("installTap " + std::to_string(frames));

@@ -301,6 +301,7 @@ TEST_F(OnboardingViewTest, TheMicrophoneStepMarksTheChosenDeviceAndChoosesOnACli
 
     devices->list.clear();
     onboarding.microphoneRefreshButton().click();
+    executor.runUntilIdle();
     EXPECT_EQ(onboarding.microphoneRefreshButton().text(), "onboarding.microphone.refresh");
     EXPECT_TRUE(onboarding.microphoneList().rows().empty());
     EXPECT_TRUE(isShown(onboarding.microphoneList().emptyLabel(), onboarding));

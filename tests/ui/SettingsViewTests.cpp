@@ -122,6 +122,7 @@ TEST_F(SettingsViewTest, TheChosenMicrophoneIsMarkedAndAClickChoosesAnother)
     EXPECT_THAT(marks(), ElementsAre("Built-in Microphone: circle", "USB Mic: circle"));
     devices->list.pop_back();
     settings.microphoneRefreshButton().click();
+    executor.runUntilIdle();
     EXPECT_THAT(marks(), ElementsAre("Built-in Microphone: circle"));
     EXPECT_EQ(defaults->string(speech::InputAudioDeviceStore::selectionDefaultsKey), "gone");
 }
@@ -139,6 +140,8 @@ TEST_F(SettingsViewTest, WithoutMicrophonesTheEmptyTextAndTheRefreshButtonShow)
     // A microphone plugged in shows after a refresh.
     devices->list = {{9, "mic-9", std::string("Headset"), 1}};
     settings.microphoneRefreshButton().click();
+    EXPECT_TRUE(settings.microphoneList().rows().empty()) << "listed in the background";
+    executor.runUntilIdle();
     ASSERT_EQ(settings.microphoneList().rows().size(), 1U);
     EXPECT_EQ(settings.microphoneList().rows()[0].name->text(), "Headset");
     EXPECT_FALSE(isShown(settings.microphoneList().emptyLabel(), settings));

@@ -11,12 +11,12 @@ PulseAudioDevices::PulseAudioDevices(std::shared_ptr<PulseConnection> connection
     if (!connection_) throw std::invalid_argument("PulseAudioDevices: no connection");
 }
 
-std::vector<AudioDeviceDescription> PulseAudioDevices::devices() const
+std::optional<std::vector<AudioDeviceDescription>> PulseAudioDevices::devices() const
 {
     const auto lock = connection_->lock();
     const auto sources = pulse::listSources(*connection_, lock, connection_->requestDeadline());
+    if (!sources) return std::nullopt;
     std::vector<AudioDeviceDescription> descriptions;
-    if (!sources) return descriptions;
     for (const auto& source : *sources) {
         const std::uint32_t inputChannels = source.isMonitor ? 0 : source.sampleSpec.channels;
         descriptions.push_back({source.index, source.name, source.description, inputChannels});

@@ -15,15 +15,16 @@ namespace orvane::platform {
 // is a monitor.
 //
 // Queries go through the shared connection and wait for the server (its request timeout at
-// most); a connection in trouble gives no devices. Change handlers run on the connection's
-// thread (PulseConnection::observeChanges): for every change of a source or of the server's
-// defaults, and when the server comes or goes.
+// most); a connection in trouble, or a server that does not answer in time, gives no list (and
+// no default). Change handlers run on the connection's thread (PulseConnection::observeChanges):
+// for every change of a source (its volume included) or of the server's defaults, and when the
+// server comes or goes.
 class PulseAudioDevices final : public AudioDevices {
 public:
     // Throws std::invalid_argument without a connection.
     explicit PulseAudioDevices(std::shared_ptr<PulseConnection> connection);
 
-    [[nodiscard]] std::vector<AudioDeviceDescription> devices() const override;
+    [[nodiscard]] std::optional<std::vector<AudioDeviceDescription>> devices() const override;
     [[nodiscard]] std::optional<std::string> defaultInputDeviceUID() const override;
     [[nodiscard]] async::Subscription observeChanges(std::function<void()> handler) override;
 

@@ -162,10 +162,10 @@ struct PulseAudioEngine::Recording {
             running.resolve();
             return running;
         }
-        const auto deadline = connection->requestDeadline();
-        if (!source) source = resolveSource(lock, deadline);
+        // Nothing here waits for the server: the source is the one inputFormat read, and the
+        // connection that answered that question must still be up.
         if (!source) fail(PA_ERR_NOENTITY, "there is no source to record");
-        pa_context* context = connection->readyContext(lock, deadline);
+        pa_context* context = connection->connectedContext(lock);
         if (!context) fail(PA_ERR_CONNECTIONREFUSED, "the sound server is not available");
 
         const AudioFormat format = assembler ? assembler->format() : deliveredFormat(source->sampleSpec);

@@ -18,6 +18,11 @@ namespace orvane::platform {
 // very source, so the server only converts the sample type, and the stream stays on it: the
 // server may not move it to another source.
 //
+// `setInputDevice` and `inputFormat` wait for the server's answers (the connection's request
+// timeout at most). `start` never waits: it asks for the stream and its task is resumed when
+// the server has made it ready; without a source read by `inputFormat`, or without a connection
+// at that moment, it fails at once.
+//
 // The tap runs on the connection's thread, the audio thread. The server hands the audio over
 // in fragments of its own size, with holes where it lost some; the engine joins the fragments,
 // fills the holes with silence of their length and cuts the tap's blocks, in capture order.
@@ -51,9 +56,9 @@ public:
     // interleaved 32-bit float, or (while recording) a format other than the stream's.
     void installTap(std::size_t frames, const AudioFormat& format, TapBlock block) override;
     void removeTap() override;
-    // Fails with a std::system_error of pulseErrorCategory() when there is no source or no
-    // connection, or the server refuses the stream; with the cancellation error when `stop`
-    // came first.
+    // Fails with a std::system_error of pulseErrorCategory() when there is no source (or
+    // `inputFormat` was not asked) or no connection, or the server refuses the stream; with the
+    // cancellation error when `stop` came first.
     async::Task<void> start() override;
     void stop() override;
     void setInterruptionHandler(InterruptionHandler handler) override;

@@ -158,6 +158,11 @@ pa_context* PulseConnection::readyContext(const Lock& lock, Deadline deadline)
     return ready_ ? context_ : nullptr;
 }
 
+pa_context* PulseConnection::connectedContext(const Lock&) const
+{
+    return ready_ ? context_ : nullptr;
+}
+
 bool PulseConnection::complete(const Lock& lock, pa_operation* operation, Deadline deadline)
 {
     if (!operation) return false;

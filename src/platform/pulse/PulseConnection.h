@@ -109,6 +109,8 @@ public:
     // Under `lock`: the context once it is connected, waiting for a connection in progress until
     // `deadline`; null when there is none (or on the connection's thread, unless connected).
     [[nodiscard]] pa_context* readyContext(const Lock& lock, Deadline deadline);
+    // Under `lock`: the context when it is connected now; never waits.
+    [[nodiscard]] pa_context* connectedContext(const Lock& lock) const;
 
     // Under `lock`: waits until `operation` has finished and takes it over (null counts as a
     // failure). True when it completed; false when it failed, the connection was lost, or the

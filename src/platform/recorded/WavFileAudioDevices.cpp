@@ -9,9 +9,10 @@ WavFileAudioDevices::WavFileAudioDevices(std::string path, std::uint32_t channel
 {
 }
 
-std::vector<AudioDeviceDescription> WavFileAudioDevices::devices() const
+std::optional<std::vector<AudioDeviceDescription>> WavFileAudioDevices::devices() const
 {
-    return {{fileDeviceID, path_, std::filesystem::path(path_).filename().string(), channelCount_}};
+    return std::vector<AudioDeviceDescription>{
+        {fileDeviceID, path_, std::filesystem::path(path_).filename().string(), channelCount_}};
 }
 
 } // namespace orvane::platform

@@ -16,7 +16,7 @@ public:
 
     WavFileAudioDevices(std::string path, std::uint32_t channelCount);
 
-    [[nodiscard]] std::vector<AudioDeviceDescription> devices() const override;
+    [[nodiscard]] std::optional<std::vector<AudioDeviceDescription>> devices() const override;
     [[nodiscard]] std::optional<std::string> defaultInputDeviceUID() const override { return path_; }
     [[nodiscard]] async::Subscription observeChanges(std::function<void()>) override { return {}; }
 

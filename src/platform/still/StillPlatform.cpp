@@ -97,7 +97,7 @@ public:
         : devices_(std::move(devices)), defaultInput_(std::move(defaultInput))
     {
     }
-    std::vector<AudioDeviceDescription> devices() const override { return devices_; }
+    std::optional<std::vector<AudioDeviceDescription>> devices() const override { return devices_; }
     std::optional<std::string> defaultInputDeviceUID() const override { return defaultInput_; }
     async::Subscription observeChanges(std::function<void()>) override { return {}; }
 
