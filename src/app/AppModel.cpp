@@ -200,27 +200,48 @@ void AppModel::restartHotkeyMonitor()
         shortcut_.get(), directTyping_->isActive,
         [weakSelf, main] {
             main->post([weakSelf] {
-                if (const auto self = weakSelf.lock()) self->handleHotkeyPress();
+                if (const auto self = weakSelf.lock()) self->handleHotkeyPress(HotkeySource::globalShortcut);
             });
         },
         [weakSelf, main] {
             main->post([weakSelf] {
-                if (const auto self = weakSelf.lock()) self->handleHotkeyRelease();
+                if (const auto self = weakSelf.lock()) self->handleHotkeyRelease(HotkeySource::globalShortcut);
             });
         });
 }
 
-void AppModel::handleHotkeyPress()
+std::set<AppModel::HotkeySource> AppModel::pressHolders() const
 {
+    if (!voiceInputController_->isRecordingAudio() ||
+        voiceInputController_->recordingGeneration() != heldPress_.generation)
+        return {};
+    return heldPress_.holders;
+}
+
+void AppModel::handleHotkeyPress(HotkeySource source)
+{
+    if (const auto holders = pressHolders(); !holders.empty()) {
+        if (holders.contains(source)) {
+            handleHotkeyRelease(source);
+        } else {
+            heldPress_.holders.insert(source);
+        }
+        return;
+    }
+    heldPress_ = {};
     if (!directTyping_->isActive) {
         if (platform_.applicationState->isActive()) return;
         if (settingsWindow_ && settingsWindow_->isKeyWindow()) return;
     }
     voiceInputController_->startRecording();
+    if (voiceInputController_->isRecordingAudio())
+        heldPress_ = {voiceInputController_->recordingGeneration(), {source}};
 }
 
-void AppModel::handleHotkeyRelease()
+void AppModel::handleHotkeyRelease(HotkeySource source)
 {
+    if (!pressHolders().contains(source)) return;
+    heldPress_ = {};
     voiceInputController_->stopRecording();
 }
 

@@ -22,7 +22,9 @@
 #include "speech/SpeechModelStatus.h"
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -108,15 +110,24 @@ public:
 
     // --- Shortcut, speech model, direct typing, updates ------------------------------------
 
+    // Where a press or a release of the shortcut comes from: the hotkey monitor, which watches the
+    // keyboard of the X11 desktop, or the remote control (`orvane hotkey press`, `release`), which a
+    // desktop's own key binding calls where the monitor sees no keys (Wayland windows).
+    enum class HotkeySource { globalShortcut, remoteControl };
+
     // Starts the hotkey monitor afresh with the current shortcut; while direct typing is active
     // it withholds the shortcut's key even from this application's own windows.
     void restartHotkeyMonitor();
     // The shortcut went down: starts a dictation, unless this application is active or the
     // settings window is key (the user is working in the program's own windows), which is
-    // ignored during direct typing.
-    void handleHotkeyPress();
-    // The shortcut came up: the recording ends and the dictation finishes by itself.
-    void handleHotkeyRelease();
+    // ignored during direct typing. While a press from the other source holds the recording,
+    // this is the same press (one key seen by the X11 grab and by a desktop's binding alike); a
+    // second press from the source that holds it acts as its release, which never came.
+    void handleHotkeyPress(HotkeySource source);
+    // The shortcut came up: the recording that a press of `source` holds ends, and the dictation
+    // finishes by itself. Once a release of either source has ended it, the other's changes
+    // nothing.
+    void handleHotkeyRelease(HotkeySource source);
     // Asks the speech engine for the model's status and publishes the answer.
     void refreshSpeechModelStatus();
     // Downloads and installs the speech model, showing `downloading` meanwhile; ignored while an
@@ -201,6 +212,8 @@ private:
     [[nodiscard]] std::shared_ptr<filler::ContextualFillerJudging> makeContextualFillerJudge() const;
     [[nodiscard]] std::shared_ptr<pipeline::VoiceInputController> makeVoiceInputController() const;
     [[nodiscard]] bool isOnboardingOnStep(OnboardingStep step) const;
+    // The sources that hold the press of the recording that is running; empty when none does.
+    [[nodiscard]] std::set<HotkeySource> pressHolders() const;
 
     // The launch flow's steps.
     void showOnboardingIfNeeded();
@@ -233,6 +246,13 @@ private:
     std::shared_ptr<hotkey::GlobalHotkeyMonitor> hotkeyMonitor_;
     std::shared_ptr<speech::SpeechEngine> speechEngine_;
     std::shared_ptr<pipeline::VoiceInputController> voiceInputController_;
+    // The press that started a recording and the sources that have pressed it since; it holds
+    // that recording only (the recording's generation) and only while it records.
+    struct HeldPress {
+        std::int64_t generation = 0;
+        std::set<HotkeySource> holders;
+    };
+    HeldPress heldPress_;
 
     // Declared after the services, so that the windows and their views go first.
     std::unique_ptr<platform::Window> aboutWindow_;

@@ -153,8 +153,22 @@ int runApplication(int argc, char** argv)
     const auto channel = platform::InstanceChannel::claim(folder, [&running](platform::InstanceRequest request) {
         if (request == platform::InstanceRequest::quit) {
             quit();
-        } else if (running) {
-            running->model().handleReopen();
+            return;
+        }
+        if (!running) return;
+        app::AppModel& model = running->model();
+        switch (request) {
+        case platform::InstanceRequest::reopen:
+            model.handleReopen();
+            break;
+        case platform::InstanceRequest::hotkeyPress:
+            model.handleHotkeyPress(app::AppModel::HotkeySource::remoteControl);
+            break;
+        case platform::InstanceRequest::hotkeyRelease:
+            model.handleHotkeyRelease(app::AppModel::HotkeySource::remoteControl);
+            break;
+        case platform::InstanceRequest::quit:
+            break;
         }
     });
     if (!channel) {

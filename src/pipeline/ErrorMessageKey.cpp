@@ -1,5 +1,6 @@
 #include "pipeline/ErrorMessageKey.h"
 
+#include "pipeline/VoiceInputController.h"
 #include "pipeline/VoiceInputError.h"
 #include "platform/SpeechRecognizerError.h"
 #include "speech/MicrophoneCaptureError.h"
@@ -16,7 +17,7 @@ namespace {
 
 std::string_view keyOf(const std::error_code& code) noexcept
 {
-    static const std::array<std::pair<std::error_code, std::string_view>, 13> specific{{
+    static const std::array<std::pair<std::error_code, std::string_view>, 14> specific{{
         {speech::MicrophoneCaptureError::inputFormatUnavailable, "error.microphone.format"},
         {speech::MicrophoneCaptureError::permissionDenied, "error.microphone.permission"},
         {speech::MicrophoneCaptureError::startTimedOut, "error.microphone.timeout"},
@@ -30,6 +31,7 @@ std::string_view keyOf(const std::error_code& code) noexcept
         {platform::SpeechRecognizerError::noServerAddress, "error.speechServer.noAddress"},
         {platform::SpeechRecognizerError::serverNotAnswering, "error.speechServer.notAnswering.format"},
         {VoiceInputError::recordingInterrupted, "error.microphone.interrupted"},
+        {VoiceInputError::recordingTimeLimitReached, "error.recording.timeLimit.format"},
     }};
     for (const auto& [candidate, key] : specific)
         if (code == candidate) return key;
@@ -57,6 +59,9 @@ std::string errorMessage(const std::exception_ptr& error, const platform::String
         if (error) std::rethrow_exception(error);
     } catch (const platform::SpeechServerUnavailable& unavailable) {
         return strings.format(key, {unavailable.address()});
+    } catch (const std::system_error& e) {
+        if (e.code() == VoiceInputError::recordingTimeLimitReached)
+            return strings.format(key, {VoiceInputController::recordingTimeLimit.count()});
     } catch (...) {
     }
     return strings.text(key);

@@ -15,7 +15,7 @@ namespace orvane::pipeline {
 [[nodiscard]] std::string_view errorMessageKey(const std::exception_ptr& error) noexcept;
 
 // The text of that message in `strings`; a speech server that does not answer is named by its
-// address.
+// address, a recording that reached the controller's time limit by the limit's minutes.
 [[nodiscard]] std::string errorMessage(const std::exception_ptr& error, const platform::StringTables& strings);
 
 } // namespace orvane::pipeline

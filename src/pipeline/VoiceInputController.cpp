@@ -22,11 +22,6 @@ constexpr std::chrono::seconds copiedDisplayDuration{2};
     throw std::system_error(error);
 }
 
-// What the overlay tells once the text of a recording that the microphone cut off is in.
-std::exception_ptr recordingInterrupted()
-{
-    return std::make_exception_ptr(std::system_error(VoiceInputError::recordingInterrupted));
-}
 
 } // namespace
 
@@ -79,6 +74,9 @@ void VoiceInputController::startRecording()
     isRecordingAudio_ = true;
     installLevelHandler(*capture, generation);
     overlay_->show(RecordingOverlayMode::recording, {}, 0);
+    mainExecutor_.postDelayed(recordingTimeLimit, [weakSelf = weak_from_this(), generation] {
+        if (const auto self = weakSelf.lock()) self->stopAtTimeLimit(generation);
+    });
     transcriptionTask_ = async::spawn(
         mainExecutor_, runDictation(weak_from_this(), Dictation{std::move(capture), std::move(session), timing,
                                                                 generation, std::move(direct)}));
@@ -88,6 +86,22 @@ void VoiceInputController::stopRecording()
 {
     isRecordingAudio_ = false;
     if (activeCapture_) activeCapture_->stop();
+}
+
+void VoiceInputController::stopAtTimeLimit(std::int64_t generation)
+{
+    if (!isRecordingAudio_ || recordingGeneration_ != generation) return;
+    timeLimitedGeneration_ = generation;
+    stopRecording();
+}
+
+std::exception_ptr VoiceInputController::endedByItself(const Dictation& dictation) const
+{
+    if (dictation.capture->wasInterrupted())
+        return std::make_exception_ptr(std::system_error(VoiceInputError::recordingInterrupted));
+    if (timeLimitedGeneration_ == dictation.generation)
+        return std::make_exception_ptr(std::system_error(VoiceInputError::recordingTimeLimitReached));
+    return nullptr;
 }
 
 void VoiceInputController::cancel()
@@ -236,15 +250,17 @@ async::Task<void> VoiceInputController::insertBatch(WeakController weakSelf, Dic
 
     co_await method->insert(result.text);
 
+    std::exception_ptr endedEarly;
     {
         const auto self = weakSelf.lock();
         if (!self || self->recordingGeneration_ != dictation.generation) co_return;
-        if (!dictation.capture->wasInterrupted()) {
+        endedEarly = self->endedByItself(dictation);
+        if (!endedEarly) {
             self->reset();
             co_return;
         }
     }
-    co_await showFailure(std::move(weakSelf), dictation.generation, recordingInterrupted());
+    co_await showFailure(std::move(weakSelf), dictation.generation, std::move(endedEarly));
 }
 
 async::Task<void> VoiceInputController::finishStreaming(WeakController weakSelf, Dictation dictation,
@@ -253,7 +269,7 @@ async::Task<void> VoiceInputController::finishStreaming(WeakController weakSelf,
     if (!dictation.session) fail(VoiceInputError::streamingSessionUnavailable);
 
     bool copied = false;
-    bool cutOff = false;
+    std::exception_ptr endedEarly;
     std::exception_ptr finishFailure;
     try {
         copied = co_await dictation.session->finish(std::move(trimmed));
@@ -269,15 +285,15 @@ async::Task<void> VoiceInputController::finishStreaming(WeakController weakSelf,
         self->recordStreamingTranscript(*dictation.session);
         if (finishFailure) std::rethrow_exception(finishFailure);
         // Text on the pasteboard was not inserted: saying where it is matters more.
-        cutOff = !copied && dictation.capture->wasInterrupted();
-        if (!copied && !cutOff) {
+        if (!copied) endedEarly = self->endedByItself(dictation);
+        if (!copied && !endedEarly) {
             self->reset();
             co_return;
         }
         if (copied) self->overlay_->show(RecordingOverlayMode::copied, self->strings_->text("overlay.copied"), 0);
     }
-    if (cutOff) {
-        co_await showFailure(std::move(weakSelf), dictation.generation, recordingInterrupted());
+    if (endedEarly) {
+        co_await showFailure(std::move(weakSelf), dictation.generation, std::move(endedEarly));
         co_return;
     }
 

@@ -13,6 +13,7 @@
 #include "speech/SpeechEngine.h"
 #include "speech/TextInsertionMethod.h"
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -29,7 +30,8 @@ namespace orvane::pipeline {
 // comes while the shortcut is still held ends the recording: the capture stops and the level
 // no longer reaches the overlay, so the message stays for its 3 seconds. A recording that the
 // capture source ended by itself (an unplugged microphone) ends the dictation as a release does;
-// once what was heard is inserted, the overlay says for 3 seconds that it was cut off.
+// once what was heard is inserted, the overlay says for 3 seconds that it was cut off. A recording
+// that reaches `recordingTimeLimit` ends the same way, and the overlay then names the limit.
 //
 // Lives on the main thread; its operations return at once and the dictation runs in a task on
 // the main executor. Tasks hold the controller weakly, and every step after a suspension
@@ -43,6 +45,11 @@ class VoiceInputController : public std::enable_shared_from_this<VoiceInputContr
     };
 
 public:
+    // The longest recording: a release that never comes (a desktop's key binding can miss it)
+    // must not leave the microphone open for good. Far above a spoken paragraph, which takes
+    // about a minute, so a dictation the user meant is never cut short by it.
+    static constexpr std::chrono::minutes recordingTimeLimit{5};
+
     // Given at construction; never change. Every member must be set except the constructions
     // of `streamingSessions`: one that is missing leaves streaming dictations of that kind
     // without a session, which then fail.
@@ -104,6 +111,11 @@ private:
     [[nodiscard]] std::shared_ptr<StreamingSession> makeStreamingSession(
         const std::shared_ptr<speech::TextInsertionMethod>& direct) const;
     void installLevelHandler(speech::AudioCaptureSource& capture, std::int64_t generation);
+    // Ends the recording of dictation `generation` when it is still recording.
+    void stopAtTimeLimit(std::int64_t generation);
+    // What the overlay tells once the text of `dictation` is inserted, if its recording ended by
+    // itself: the microphone cut it off, or it reached the time limit.
+    [[nodiscard]] std::exception_ptr endedByItself(const Dictation& dictation) const;
     // The dictation's generation is still the current one and its capture the active one.
     [[nodiscard]] bool isCurrent(const Dictation& dictation) const noexcept;
     // The controller, when it still exists, the dictation is current and its task not cancelled.
@@ -141,6 +153,8 @@ private:
     async::TaskHandle<void> transcriptionTask_;
     bool isRecordingAudio_ = false;
     std::int64_t recordingGeneration_ = 0;
+    // The generation of the last dictation whose recording the time limit ended.
+    std::int64_t timeLimitedGeneration_ = 0;
 };
 
 } // namespace orvane::pipeline

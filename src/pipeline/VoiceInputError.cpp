@@ -6,8 +6,9 @@ namespace orvane::pipeline {
 
 const std::error_category& voiceInputErrorCategory() noexcept
 {
-    static const async::EnumErrorCategory<VoiceInputError, 3> category(
-        "VoiceInputError", {"emptyTranscript", "streamingSessionUnavailable", "recordingInterrupted"});
+    static const async::EnumErrorCategory<VoiceInputError, 4> category(
+        "VoiceInputError",
+        {"emptyTranscript", "streamingSessionUnavailable", "recordingInterrupted", "recordingTimeLimitReached"});
     return category;
 }
 

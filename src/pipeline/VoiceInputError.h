@@ -5,12 +5,14 @@
 
 namespace orvane::pipeline {
 
-// The voice input controller's own errors. `recordingInterrupted` fails nothing: it is what the
-// overlay tells after inserting the text of a recording that the microphone cut off.
+// The voice input controller's own errors. `recordingInterrupted` and `recordingTimeLimitReached`
+// fail nothing: they are what the overlay tells after inserting the text of a recording that the
+// microphone cut off, or that ended by itself at the controller's time limit.
 enum class VoiceInputError {
     emptyTranscript = 1,
     streamingSessionUnavailable,
     recordingInterrupted,
+    recordingTimeLimitReached,
 };
 
 const std::error_category& voiceInputErrorCategory() noexcept;

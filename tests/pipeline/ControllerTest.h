@@ -70,11 +70,12 @@ public:
     // How the controller makes streaming sessions: fakes, unless a fixture makes real ones.
     virtual StreamingSessionFactory streamingSessionFactory() { return sessions.factory(); }
 
-    // Every dictation ends and every task finishes, so nothing is left suspended.
+    // Every dictation ends and every task finishes, so nothing is left suspended; past the time
+    // limit, whose check every recording leaves behind.
     void TearDown() override
     {
         controller.reset();
-        executor.advance(1min);
+        executor.advance(VoiceInputController::recordingTimeLimit + 1min);
         EXPECT_EQ(executor.pendingCount(), 0u);
     }
 

@@ -51,6 +51,7 @@ TEST(ErrorMessageKey, ChoosesTheMessageByTheErrorsType)
         {errorOf(VoiceInputError::emptyTranscript), "error.transcription.empty"},
         {errorOf(VoiceInputError::streamingSessionUnavailable), "error.transcription.empty"},
         {errorOf(VoiceInputError::recordingInterrupted), "error.microphone.interrupted"},
+        {errorOf(VoiceInputError::recordingTimeLimitReached), "error.recording.timeLimit.format"},
         {errorOf(async::cancellationErrorCode()), "error.transcription.failed"},
         {errorOf(std::make_error_code(std::errc::io_error)), "error.transcription.failed"},
         {std::make_exception_ptr(std::runtime_error("conversion failed")), "error.transcription.failed"},
@@ -79,7 +80,7 @@ TEST(ErrorMessageKey, EveryMessageHasATextInEnglishAndJapanese)
     const platform::JsonStringTables english(folder, "en");
     const platform::JsonStringTables japanese(folder, "ja");
     for (const char* key : {"overlay.copied", "error.microphone.format", "error.microphone.permission",
-                            "error.microphone.timeout", "error.microphone.interrupted",
+                            "error.microphone.timeout", "error.microphone.interrupted", "error.recording.timeLimit.format",
                             "error.insertion.event", "error.accessibility.permission", "error.model.unsupported",
                             "error.audio.format", "error.model.download", "error.speechServer.noAddress",
                             "error.speechServer.notAnswering.format", "error.transcription.empty",
@@ -110,6 +111,19 @@ TEST(ErrorMessageKey, NamesTheSpeechServerThatDoesNotAnswer)
               "The speech server at ws://127.0.0.1:2700 isn't answering. Start it or change the address in the settings.");
     EXPECT_EQ(errorMessage(notAnswering, platform::JsonStringTables(folder, "ja")),
               "ws://127.0.0.1:2700 の音声認識サーバーが応答しません。サーバーを起動するか、設定でアドレスを変更してください。");
+}
+
+// The message of a recording that reached the time limit names the limit.
+TEST(ErrorMessageKey, NamesTheTimeLimitOfTheRecording)
+{
+    const char* sourceDir = std::getenv("ORVANE_SOURCE_DIR");
+    ASSERT_NE(sourceDir, nullptr);
+    const std::filesystem::path folder = std::filesystem::path(sourceDir) / "resources" / "strings";
+    const auto limitReached = errorOf(VoiceInputError::recordingTimeLimitReached);
+    EXPECT_EQ(errorMessage(limitReached, platform::JsonStringTables(folder, "en")),
+              "The recording stopped by itself after 5 minutes. What was heard has been inserted.");
+    EXPECT_EQ(errorMessage(limitReached, platform::JsonStringTables(folder, "ja")),
+              "録音は5分で自動的に終了しました。聞き取れた部分は入力しました。");
 }
 
 } // namespace

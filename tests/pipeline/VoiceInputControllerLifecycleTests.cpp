@@ -107,51 +107,87 @@ TEST_F(DictationLifecycle, AReleaseBeforeTheDictationTaskRanIsAFailedTranscripti
     EXPECT_TRUE(controller->isIdle());
 }
 
-// A microphone that goes away mid-dictation ends the recording while the shortcut is still held:
-// what was heard is inserted, then the overlay says the recording was cut off.
-TEST_F(DictationLifecycle, AMicrophoneCutOffInsertsWhatWasHeardThenSaysSo)
+// A recording can end while the shortcut is still held: a microphone that goes away, or the time
+// limit when a release never comes. What was heard is inserted, then the overlay says why the
+// recording ended.
+TEST_F(DictationLifecycle, ARecordingThatEndsByItselfInsertsWhatWasHeardThenSaysWhy)
 {
+    struct Ending {
+        const char* name;
+        std::function<void(ControllerTest&)> end;
+        const char* key;
+    };
+    const Ending endings[] = {
+        {"the microphone stopped", [](ControllerTest& t) { t.capture().interrupt(); }, "error.microphone.interrupted"},
+        {"the time limit",
+         [](ControllerTest& t) {
+             t.executor.advance(VoiceInputController::recordingTimeLimit - 1s);
+             EXPECT_TRUE(t.controller->isRecordingAudio()) << "recording up to the limit";
+             t.executor.advance(1s);
+         },
+         "error.recording.timeLimit.format"},
+    };
     struct Case {
         const char* name;
         InputTiming timing;
         bool copied;
         std::vector<std::string> inserted;
-        Shown shown;
+        bool saysWhy;
     };
-    const Shown cutOff = failure("error.microphone.interrupted");
     const Case cases[] = {
-        {"batch", InputTiming::batch, false, {"聞こえた分"}, cutOff},
-        {"streaming", InputTiming::streaming, false, {}, cutOff},
+        {"batch", InputTiming::batch, false, {"聞こえた分"}, true},
+        {"streaming", InputTiming::streaming, false, {}, true},
         // The text is on the pasteboard, not inserted: where it is matters more.
-        {"streaming, copied", InputTiming::streaming, true, {}, {RecordingOverlayMode::copied, "overlay.copied", 0}},
+        {"streaming, copied", InputTiming::streaming, true, {}, false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        overlay->clear();
-        timing = c.timing;
-        sessions.configure = [copied = c.copied](auto& session) { session.finishCopies = copied; };
-        engine->enqueue(orvane::testing::FakeSpeechEngine::saying("聞こえた分"));
-        const auto pasted = paste->inserted().size();
-        press();
-        speak(2);
-        capture().interrupt();
-        executor.runUntilIdle();
+    for (const auto& ending : endings) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(ending.name) + ", " + c.name);
+            overlay->clear();
+            timing = c.timing;
+            sessions.configure = [copied = c.copied](auto& session) { session.finishCopies = copied; };
+            engine->enqueue(orvane::testing::FakeSpeechEngine::saying("聞こえた分"));
+            const auto pasted = paste->inserted().size();
+            press();
+            speak(2);
+            ending.end(*this);
+            executor.runUntilIdle();
 
-        EXPECT_EQ(std::vector<std::string>(paste->inserted().begin() + static_cast<std::ptrdiff_t>(pasted),
-                                           paste->inserted().end()),
-                  c.inserted);
-        if (c.timing == InputTiming::streaming) {
-            EXPECT_EQ(sessions.sessions().back()->finishedWith(), "聞こえた分");
+            EXPECT_EQ(std::vector<std::string>(paste->inserted().begin() + static_cast<std::ptrdiff_t>(pasted),
+                                               paste->inserted().end()),
+                      c.inserted);
+            if (c.timing == InputTiming::streaming) {
+                EXPECT_EQ(sessions.sessions().back()->finishedWith(), "聞こえた分");
+            }
+            EXPECT_EQ(history->records().back(), "聞こえた分");
+            const Shown shown =
+                c.saysWhy ? failure(ending.key) : Shown{RecordingOverlayMode::copied, "overlay.copied", 0};
+            EXPECT_EQ(overlay->current(), shown);
+            // The shortcut is still held; letting go of it now changes nothing.
+            release();
+            EXPECT_EQ(overlay->current(), shown);
+            executor.advance(3s);
+            EXPECT_FALSE(overlay->isVisible());
+            EXPECT_TRUE(controller->isIdle());
         }
-        EXPECT_EQ(history->records().back(), "聞こえた分");
-        EXPECT_EQ(overlay->current(), c.shown);
-        // The shortcut is still held; letting go of it now changes nothing.
-        release();
-        EXPECT_EQ(overlay->current(), c.shown);
-        executor.advance(3s);
-        EXPECT_FALSE(overlay->isVisible());
-        EXPECT_TRUE(controller->isIdle());
     }
+}
+
+// The time limit counts from each recording's own start: the check an earlier recording left
+// behind does not end a later one.
+TEST_F(DictationLifecycle, TheTimeLimitCountsFromTheRecordingsOwnStart)
+{
+    dictate("最初");
+    executor.advance(VoiceInputController::recordingTimeLimit - 1min);
+    ASSERT_TRUE(controller->isIdle());
+    engine->enqueue(orvane::testing::FakeSpeechEngine::saying("次"));
+    press();
+    executor.advance(2min);
+    EXPECT_TRUE(controller->isRecordingAudio()) << "past the first recording's limit";
+    executor.advance(VoiceInputController::recordingTimeLimit - 2min);
+    EXPECT_FALSE(controller->isRecordingAudio());
+    executor.runUntilIdle();
+    EXPECT_EQ(overlay->current(), failure("error.recording.timeLimit.format"));
 }
 
 TEST_F(DictationLifecycle, ShowsLevelsOnlyWhileRecording)

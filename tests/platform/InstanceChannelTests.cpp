@@ -50,9 +50,10 @@ TEST_F(InstanceChannelTest, TheFirstClaimRunsAndLaterStartsReachIt)
     ASSERT_NE(running, nullptr);
     EXPECT_EQ(InstanceChannel::claim(folder.path(), [](InstanceRequest) {}), nullptr);
 
-    EXPECT_TRUE(send(InstanceRequest::reopen));
-    EXPECT_TRUE(send(InstanceRequest::reopen));
-    EXPECT_EQ(received, (std::vector<InstanceRequest>{InstanceRequest::reopen, InstanceRequest::reopen}));
+    const std::vector<InstanceRequest> requests{InstanceRequest::reopen, InstanceRequest::reopen,
+                                                InstanceRequest::hotkeyPress, InstanceRequest::hotkeyRelease};
+    for (const auto request : requests) EXPECT_TRUE(send(request));
+    EXPECT_EQ(received, requests);
 
     struct stat status {};
     ASSERT_EQ(::stat(folder.path().c_str(), &status), 0);

@@ -68,5 +68,35 @@ TEST_F(DesktopApplication, TheShortcutShowsTheOverlayAndTheSpeechArrivesInTheFoc
     EXPECT_TRUE(waitUntil([&] { return !overlay().has_value(); }, 10s));
 }
 
+// Where the desktop owns the key binding (Wayland), it calls `orvane hotkey press` and `release`:
+// the running application takes them as the shortcut's press and release.
+TEST_F(DesktopApplication, TheRemoteControlDrivesADictationIntoTheFocusedTerminal)
+{
+    writeSettings("<key>onboarding.completed</key><true/>"
+                  "<key>settings.inputTiming</key><string>streaming</string>");
+    testing::TerminalTarget terminal(display, folder.path());
+    start();
+
+    // A press that reaches the application before it has started is dropped: press until the
+    // overlay shows; the release of a dropped press is ignored.
+    bool shown = false;
+    for (int attempt = 0; attempt < 10 && !shown; ++attempt) {
+        terminal.focus(display);
+        if (orvane({"hotkey", "press"}) == 0 && waitUntil([&] { return overlay().has_value(); }, 3s)) {
+            shown = true;
+            break;
+        }
+        (void)orvane({"hotkey", "release"});
+        waitUntil([] { return false; }, 500ms);
+    }
+    ASSERT_TRUE(shown) << "no overlay after orvane hotkey press";
+
+    // The sample lasts a little over three seconds.
+    waitUntil([] { return false; }, 4s);
+    EXPECT_EQ(orvane({"hotkey", "release"}), 0);
+    EXPECT_TRUE(waitUntil([&] { return terminal.text() == "今日は、いい天気ですね。"; }, 20s)) << terminal.text();
+    EXPECT_TRUE(waitUntil([&] { return !overlay().has_value(); }, 10s));
+}
+
 } // namespace
 } // namespace orvane::cli

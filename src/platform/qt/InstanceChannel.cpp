@@ -91,8 +91,8 @@ private:
         socket.write(answer.data(), answer.size());
         socket.flush();
         // A quitting instance keeps the connection until the process ends, so that the sender
-        // can tell when it is gone; a reopened one is done with it.
-        if (*request == InstanceRequest::reopen) socket.disconnectFromServer();
+        // can tell when it is gone; the other requests are done with it.
+        if (*request != InstanceRequest::quit) socket.disconnectFromServer();
         handler_(*request);
     }
 
@@ -168,6 +168,10 @@ std::string_view InstanceChannel::requestName(InstanceRequest request) noexcept
         return "reopen";
     case InstanceRequest::quit:
         return "quit";
+    case InstanceRequest::hotkeyPress:
+        return "hotkey-press";
+    case InstanceRequest::hotkeyRelease:
+        return "hotkey-release";
     }
     return {};
 }
@@ -176,6 +180,8 @@ std::optional<InstanceRequest> InstanceChannel::requestNamed(std::string_view na
 {
     if (name == "reopen") return InstanceRequest::reopen;
     if (name == "quit") return InstanceRequest::quit;
+    if (name == "hotkey-press") return InstanceRequest::hotkeyPress;
+    if (name == "hotkey-release") return InstanceRequest::hotkeyRelease;
     return std::nullopt;
 }
 

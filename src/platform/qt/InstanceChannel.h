@@ -13,8 +13,10 @@ namespace orvane::platform {
 
 // What a later start of the program asks of the instance that already runs.
 enum class InstanceRequest {
-    reopen, // the user opened the application again
-    quit,   // end the application
+    reopen,        // the user opened the application again
+    quit,          // end the application
+    hotkeyPress,   // the shortcut went down (a desktop's key binding: orvane hotkey press)
+    hotkeyRelease, // the shortcut came up (orvane hotkey release)
 };
 
 // The one running instance of the desktop application and the way later starts reach it: the
@@ -24,8 +26,8 @@ enum class InstanceRequest {
 //
 // Only processes of the same user are served: the folder is the user's runtime folder (mode
 // 0700), the socket file is made for the owner alone, and the server checks each peer's user
-// id before it reads a request. A request is one short line ("reopen", "quit") answered with
-// "ok" once the handler has run.
+// id before it reads a request. A request is one short line ("reopen", "quit", "hotkey-press",
+// "hotkey-release") answered with "ok" before the handler runs.
 //
 // GUI thread only, after the QCoreApplication exists (but `defaultFolder`, which may come
 // before it); the handler runs on the GUI thread.
