@@ -22,7 +22,7 @@
 #include "platform/recorded/WavFile.h"
 #include "platform/recorded/WavFileAudioDevices.h"
 #include "platform/recorded/WavFileAudioEngine.h"
-#include "platform/speechserver/SpeechServerRecognizer.h"
+#include "platform/speechserver/AnySpeechServerRecognizer.h"
 #include "platform/speechserver/SpeechServerSettings.h"
 #include "platform/speechserver/WebSocketClient.h"
 #include "platform/WallClock.h"
@@ -85,8 +85,8 @@ DesktopPlatform::DesktopPlatform()
 
 DesktopPlatform::~DesktopPlatform()
 {
-    // Transfers still waiting for a server (a judgement given up at its time limit, a recogniser
-    // connection) end before the executors they resume on.
+    // Transfers still waiting for a server (a judgement given up at its time limit, a
+    // transcription, a recogniser connection) end before the executors they resume on.
     httpClient_->shutdown();
     speechServerClient_->shutdown();
 }
@@ -118,8 +118,8 @@ DesktopPlatform::SpeechInput DesktopPlatform::liveSpeechInput()
                           .request = [access](std::function<void(bool)> completion) {
                               access->requestMicrophoneAccess(std::move(completion));
                           }},
-        .recognizer = std::make_shared<platform::SpeechServerRecognizer>(
-            [defaults] { return platform::SpeechServerSettings::load(*defaults); }, *speechServerClient_),
+        .recognizer = std::make_shared<platform::AnySpeechServerRecognizer>(
+            [defaults] { return platform::SpeechServerSettings::load(*defaults); }, *speechServerClient_, *httpClient_),
     };
 }
 
