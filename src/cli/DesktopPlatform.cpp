@@ -24,6 +24,7 @@
 #include "platform/recorded/WavFileAudioEngine.h"
 #include "platform/speechserver/AnySpeechServerRecognizer.h"
 #include "platform/speechserver/SpeechServerSettings.h"
+#include "platform/speechserver/UserDefaultsSpeechServerSetup.h"
 #include "platform/speechserver/WebSocketClient.h"
 #include "platform/WallClock.h"
 #include "platform/x11/X11Compositor.h"
@@ -59,6 +60,8 @@ struct DesktopPlatform::SpeechInput {
     std::function<std::unique_ptr<platform::AudioEngine>()> makeEngine;
     platform::LinuxSystemPermissions::MicrophoneAuthorization authorization;
     std::shared_ptr<platform::SpeechRecognizer> recognizer;
+    // Null for replayed results.
+    std::shared_ptr<platform::SpeechServerSetup> serverSetup{};
 };
 
 std::optional<DesktopPlatform::Replay> DesktopPlatform::replayFromEnvironment()
@@ -120,6 +123,8 @@ DesktopPlatform::SpeechInput DesktopPlatform::liveSpeechInput()
                           }},
         .recognizer = std::make_shared<platform::AnySpeechServerRecognizer>(
             [defaults] { return platform::SpeechServerSettings::load(*defaults); }, *speechServerClient_, *httpClient_),
+        .serverSetup =
+            std::make_shared<platform::UserDefaultsSpeechServerSetup>(defaults, *speechServerClient_, *httpClient_),
     };
 }
 
@@ -166,6 +171,7 @@ app::AppPlatform DesktopPlatform::appPlatform(std::shared_ptr<pipeline::OverlayC
         .audioDevices = std::move(speech.devices),
         .makeAudioEngine = std::move(speech.makeEngine),
         .speechRecognizer = std::move(speech.recognizer),
+        .speechServerSetup = std::move(speech.serverSetup),
         .languageModel = std::make_shared<platform::HttpLanguageModel>(
             [defaults] { return platform::LanguageModelServerSettings::load(*defaults); }, *httpClient_,
             desktop_->executor),

@@ -61,6 +61,7 @@ StillDesktop::StillDesktop(const StillDesktopState& state, std::shared_ptr<const
             throw std::logic_error("a still desktop records no audio");
         },
         .speechRecognizer = services.speechRecognizer,
+        .speechServerSetup = services.speechServerSetup,
         .languageModel = services.languageModel,
         .wordTokenizer = services.wordTokenizer,
         .accessibility = services.accessibility,

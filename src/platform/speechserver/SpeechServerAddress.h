@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/SpeechServerSetup.h"
 #include "platform/speechserver/WebSocketEndpoint.h"
 
 #include <string>
@@ -15,15 +16,6 @@ enum class SpeechServerKind {
     // http:// and https://: the transcription API of OpenAI-compatible servers (whisper.cpp's
     // server, faster-whisper servers, LocalAI, vLLM), one upload per utterance (TranscriptionApi).
     transcriptionApi,
-};
-
-// Why a typed address is not taken; the settings say so where it is typed, and store nothing.
-enum class SpeechServerAddressProblem {
-    notAnAddress = 1,  // no URL, or one without a host or with an impossible port
-    unsupportedScheme, // neither ws, http nor https
-    secureWebSocket,   // wss: no TLS for the streaming protocol
-    credentials,       // a user name or password in the address
-    fragment,          // a "#..." part
 };
 
 // A usable address of a speech server, read from what the user typed.
