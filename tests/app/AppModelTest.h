@@ -21,6 +21,7 @@
 #include "support/FakePasteboard.h"
 #include "support/FakeSoftwareUpdater.h"
 #include "support/FakeSpeechRecognizer.h"
+#include "support/FakeSpeechServerSetup.h"
 #include "support/FakeSystemPermissions.h"
 #include "support/FakeWindow.h"
 #include "support/FakeWindowList.h"
@@ -126,6 +127,7 @@ protected:
                     return engine;
                 },
             .speechRecognizer = recognizer,
+            .speechServerSetup = speechServerSetup,
             .languageModel = languageModel,
             .wordTokenizer = tokenizer,
             .accessibility = accessibility,
@@ -201,6 +203,8 @@ protected:
     // Scripts every audio engine as it is made.
     std::function<void(testing::FakeAudioEngine::Probe&)> configureEngine;
     std::shared_ptr<testing::FakeSpeechRecognizer> recognizer = std::make_shared<testing::FakeSpeechRecognizer>();
+    // None: the recogniser is no server of the user's.
+    std::shared_ptr<testing::FakeSpeechServerSetup> speechServerSetup;
     std::shared_ptr<testing::FakeLanguageModel> languageModel = std::make_shared<testing::FakeLanguageModel>();
     std::shared_ptr<testing::FakeWordTokenizer> tokenizer = std::make_shared<testing::FakeWordTokenizer>();
     std::shared_ptr<testing::FakeAccessibility> accessibility = std::make_shared<testing::FakeAccessibility>();

@@ -48,7 +48,8 @@ protected:
     // arguments after it: "onboarding.progress.format[1|7]".
     testing::KeyStringTables texts{"[%1|%2]",
                                    {"about.menu.title", "about.version.format", "onboarding.progress.format",
-                                    "onboarding.try.instruction.format", "quit.menu.title"}};
+                                    "onboarding.try.instruction.format", "quit.menu.title",
+                                    "speechServer.status.connected.format", "speechServer.status.notReachable.format"}};
 };
 
 } // namespace orvane::ui
