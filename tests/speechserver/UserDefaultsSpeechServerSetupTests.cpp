@@ -1,5 +1,6 @@
 #include "async/ManualExecutor.h"
 #include "async/Spawn.h"
+#include "platform/json/JsonStringTables.h"
 #include "platform/speechserver/SpeechServerSettings.h"
 #include "platform/speechserver/UserDefaultsSpeechServerSetup.h"
 #include "platform/still/InMemoryUserDefaults.h"
@@ -8,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -114,6 +119,23 @@ TEST_F(UserDefaultsSpeechServerSetupTest, KeepsTheModelAndNamesTheDefault)
     setup.setModel("large-v3");
     EXPECT_EQ(setup.model(), "large-v3");
     EXPECT_EQ(SpeechServerSettings::load(*defaults).modelToRequest(), "large-v3");
+}
+
+// The commands the onboarding offers to copy are kept once, in the string tables, and the README
+// shows the same.
+TEST(SpeechServerHowTo, TheReadmeShowsTheCommandsTheOnboardingOffers)
+{
+    const std::filesystem::path source = std::getenv("ORVANE_SOURCE_DIR");
+    std::ifstream file(source / "README.md");
+    const std::string readme{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    for (const char* language : {"en", "ja"}) {
+        const JsonStringTables strings(source / "resources" / "strings", language);
+        for (const char* key : {"speechServer.howto.vosk.command", "speechServer.howto.whisper.command"}) {
+            const std::string command = strings.text(key);
+            EXPECT_NE(command, key);
+            EXPECT_NE(readme.find("```sh\n" + command + "\n```"), std::string::npos) << language << ": " << command;
+        }
+    }
 }
 
 } // namespace
