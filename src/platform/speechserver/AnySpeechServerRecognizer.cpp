@@ -34,15 +34,28 @@ const KindTranscriber& own(const std::shared_ptr<SpeechTranscriber>& transcriber
     return *kind;
 }
 
+// The recogniser, made for one use, lives as long as the task that uses it.
+async::Task<bool> available(std::shared_ptr<SpeechRecognizer> recognizer)
+{
+    co_return co_await recognizer->isTranscriberAvailable();
+}
+
+async::Task<std::optional<std::string>> supported(std::shared_ptr<SpeechRecognizer> recognizer, std::string locale)
+{
+    // Named rather than a temporary in the co_await expression: g++ 12 destroys such temporaries
+    // twice.
+    auto task = recognizer->supportedLocale(std::move(locale));
+    co_return co_await std::move(task);
+}
+
 } // namespace
 
 AnySpeechServerRecognizer::AnySpeechServerRecognizer(SettingsSource settings, WebSocketClient webSocketClient,
                                                      CurlHttpClient httpClient, std::chrono::milliseconds answerLimit)
-    : settings_(std::move(settings))
+    : settings_(std::move(settings)), webSocketClient_(std::move(webSocketClient)), httpClient_(std::move(httpClient)),
+      answerLimit_(answerLimit)
 {
     if (!settings_) throw std::invalid_argument("AnySpeechServerRecognizer: no settings source");
-    streaming_ = std::make_shared<SpeechServerRecognizer>(settings_, std::move(webSocketClient));
-    transcription_ = std::make_shared<TranscriptionServerRecognizer>(settings_, std::move(httpClient), answerLimit);
 }
 
 AnySpeechServerRecognizer::AnySpeechServerRecognizer(SettingsSource settings, WebSocketClient webSocketClient,
@@ -54,18 +67,22 @@ AnySpeechServerRecognizer::AnySpeechServerRecognizer(SettingsSource settings, We
 
 std::shared_ptr<SpeechRecognizer> AnySpeechServerRecognizer::current() const
 {
-    const auto address = settings_().address();
-    return address && address->kind == SpeechServerKind::transcriptionApi ? transcription_ : streaming_;
+    const SpeechServerSettings settings = settings_();
+    const auto address = settings.address();
+    const auto held = [settings] { return settings; };
+    if (address && address->kind == SpeechServerKind::transcriptionApi)
+        return std::make_shared<TranscriptionServerRecognizer>(held, httpClient_, answerLimit_);
+    return std::make_shared<SpeechServerRecognizer>(held, webSocketClient_);
 }
 
 async::Task<bool> AnySpeechServerRecognizer::isTranscriberAvailable()
 {
-    return current()->isTranscriberAvailable();
+    return available(current());
 }
 
 async::Task<std::optional<std::string>> AnySpeechServerRecognizer::supportedLocale(std::string locale)
 {
-    return current()->supportedLocale(std::move(locale));
+    return supported(current(), std::move(locale));
 }
 
 std::shared_ptr<SpeechTranscriber> AnySpeechServerRecognizer::makeTranscriber(const std::string& locale,
@@ -79,14 +96,16 @@ std::shared_ptr<SpeechTranscriber> AnySpeechServerRecognizer::makeTranscriber(co
 async::Task<SpeechAssetStatus> AnySpeechServerRecognizer::assetStatus(std::shared_ptr<SpeechTranscriber> transcriber)
 {
     const auto& kind = own(transcriber);
-    return kind.recognizer().assetStatus(kind.transcriber());
+    auto task = kind.recognizer().assetStatus(kind.transcriber());
+    co_return co_await std::move(task);
 }
 
 async::Task<std::shared_ptr<SpeechAssetInstallationRequest>> AnySpeechServerRecognizer::assetInstallationRequest(
     std::shared_ptr<SpeechTranscriber> transcriber)
 {
     const auto& kind = own(transcriber);
-    return kind.recognizer().assetInstallationRequest(kind.transcriber());
+    auto task = kind.recognizer().assetInstallationRequest(kind.transcriber());
+    co_return co_await std::move(task);
 }
 
 std::shared_ptr<SpeechAnalyzer> AnySpeechServerRecognizer::makeAnalyzer(std::shared_ptr<SpeechTranscriber> transcriber)

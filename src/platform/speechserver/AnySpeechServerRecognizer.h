@@ -14,9 +14,9 @@ namespace orvane::platform {
 // The recogniser of whichever kind of speech server the settings' address names: a ws://
 // address is a streaming server (SpeechServerRecognizer), an http(s):// one a transcription
 // server (TranscriptionServerRecognizer). No usable address counts as the streaming kind, whose
-// start then says that none is set up. The kind is read at every availability check and
-// whenever a transcriber is made; a transcriber's model and analyzer are those of its kind.
-// Any thread.
+// start then says that none is set up. The settings are read once for every availability check
+// and once for every transcriber, whose model and analyzer use what was read then: a change of
+// the settings in the middle of a transcription cannot mix the kinds. Any thread.
 class AnySpeechServerRecognizer final : public SpeechRecognizer {
 public:
     using SettingsSource = std::function<SpeechServerSettings()>;
@@ -38,11 +38,13 @@ public:
     [[nodiscard]] std::shared_ptr<SpeechAnalyzer> makeAnalyzer(std::shared_ptr<SpeechTranscriber> transcriber) override;
 
 private:
+    // The recogniser of the kind the settings read now name, held to them.
     [[nodiscard]] std::shared_ptr<SpeechRecognizer> current() const;
 
     SettingsSource settings_;
-    std::shared_ptr<SpeechRecognizer> streaming_;
-    std::shared_ptr<SpeechRecognizer> transcription_;
+    WebSocketClient webSocketClient_;
+    CurlHttpClient httpClient_;
+    std::chrono::milliseconds answerLimit_;
 };
 
 } // namespace orvane::platform
