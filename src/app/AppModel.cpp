@@ -183,6 +183,12 @@ async::Subscription AppModel::observeSpeechModelStatus(async::Published<speech::
     return speechModelStatus_.observe(std::move(observer));
 }
 
+async::Subscription AppModel::observeSpeechServerStatus(
+    async::Published<std::optional<platform::SpeechServerStatus>>::Observer observer)
+{
+    return speechServerStatus_.observe(std::move(observer));
+}
+
 async::Subscription AppModel::observeIsSpeechModelBusy(async::Published<bool>::Observer observer)
 {
     return isSpeechModelBusy_.observe(std::move(observer));
@@ -248,6 +254,14 @@ void AppModel::handleHotkeyRelease(HotkeySource source)
 void AppModel::refreshSpeechModelStatus()
 {
     async::spawn(platform_.mainExecutor, queryModelStatus(weak_from_this(), speechEngine_));
+    if (platform_.speechServerSetup)
+        async::spawn(platform_.mainExecutor, checkSpeechServer(weak_from_this(), platform_.speechServerSetup));
+}
+
+async::Task<void> AppModel::checkSpeechServer(WeakModel weakSelf, std::shared_ptr<platform::SpeechServerSetup> setup)
+{
+    const platform::SpeechServerStatus status = co_await setup->checkStatus();
+    if (const auto self = weakSelf.lock()) self->speechServerStatus_.set(status);
 }
 
 async::Task<void> AppModel::queryModelStatus(WeakModel weakSelf, std::shared_ptr<speech::SpeechEngine> engine)

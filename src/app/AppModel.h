@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,6 +90,15 @@ public:
     [[nodiscard]] async::Subscription observeSpeechModelStatus(
         async::Published<speech::SpeechModelStatus>::Observer observer);
 
+    // What the last check of the speech server found; nothing before the first answer, and
+    // always nothing without a speech server setup.
+    [[nodiscard]] std::optional<platform::SpeechServerStatus> speechServerStatus() const noexcept
+    {
+        return speechServerStatus_.get();
+    }
+    [[nodiscard]] async::Subscription observeSpeechServerStatus(
+        async::Published<std::optional<platform::SpeechServerStatus>>::Observer observer);
+
     // An installation of the speech model is running.
     [[nodiscard]] bool isSpeechModelBusy() const noexcept { return isSpeechModelBusy_.get(); }
     [[nodiscard]] async::Subscription observeIsSpeechModelBusy(async::Published<bool>::Observer observer);
@@ -107,6 +117,11 @@ public:
     [[nodiscard]] const DirectTypingInsertionState& directTypingInsertionState() const noexcept { return *directTyping_; }
     [[nodiscard]] pipeline::VoiceInputController& voiceInputController() noexcept { return *voiceInputController_; }
     [[nodiscard]] speech::SpeechEngine& speechEngine() noexcept { return *speechEngine_; }
+    // The platform's speech server setup, null where the recogniser is no server of the user's.
+    [[nodiscard]] platform::SpeechServerSetup* speechServerSetup() const noexcept
+    {
+        return platform_.speechServerSetup.get();
+    }
 
     // --- Shortcut, speech model, direct typing, updates ------------------------------------
 
@@ -128,7 +143,8 @@ public:
     // finishes by itself. Once a release of either source has ended it, the other's changes
     // nothing.
     void handleHotkeyRelease(HotkeySource source);
-    // Asks the speech engine for the model's status and publishes the answer.
+    // Asks the speech engine for the model's status, and checks the speech server where there is
+    // one, and publishes the answers.
     void refreshSpeechModelStatus();
     // Downloads and installs the speech model, showing `downloading` meanwhile; ignored while an
     // installation runs. A failure is not reported: the status is asked afresh either way.
@@ -223,6 +239,7 @@ private:
     void showStartupNotices();
 
     static async::Task<void> queryModelStatus(WeakModel weakSelf, std::shared_ptr<speech::SpeechEngine> engine);
+    static async::Task<void> checkSpeechServer(WeakModel weakSelf, std::shared_ptr<platform::SpeechServerSetup> setup);
     static async::Task<void> installModel(WeakModel weakSelf, std::shared_ptr<speech::SpeechEngine> engine);
     static async::Task<void> watchAccessibility(WeakModel weakSelf);
     static async::Task<void> appendTryItText(WeakModel weakSelf, async::Executor* mainExecutor, std::string text);
@@ -234,6 +251,7 @@ private:
     async::Published<pipeline::InputTiming> inputTiming_;
     async::Published<speech::SpeechModelStatus> speechModelStatus_{speech::SpeechModelStatus::supported};
     async::Published<bool> isSpeechModelBusy_{false};
+    async::Published<std::optional<platform::SpeechServerStatus>> speechServerStatus_{std::nullopt};
 
     std::unique_ptr<PermissionController> permissions_;
     std::unique_ptr<StartAtLoginSetting> startAtLogin_;

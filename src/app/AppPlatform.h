@@ -18,6 +18,7 @@
 #include "platform/Pasteboard.h"
 #include "platform/SoftwareUpdater.h"
 #include "platform/SpeechRecognizer.h"
+#include "platform/SpeechServerSetup.h"
 #include "platform/StringTables.h"
 #include "platform/SystemPermissions.h"
 #include "platform/UserDefaults.h"
@@ -62,7 +63,7 @@ struct AppRelocation {
 
 // Everything the application model is built from: the executors and one object per platform
 // service. The desktop fills it with the platform's adapters, tests with fakes. Every pointer
-// must be set, except `relocation`. The model keeps the services alive for as long as it lives;
+// must be set, except `speechServerSetup` and `relocation`. The model keeps the services alive for as long as it lives;
 // the executors must outlive it.
 //
 // Threads: the model calls every service from the main executor's thread, except where the
@@ -97,6 +98,9 @@ struct AppPlatform {
     std::shared_ptr<platform::AudioDevices> audioDevices;
     std::function<std::unique_ptr<platform::AudioEngine>()> makeAudioEngine;
     std::shared_ptr<platform::SpeechRecognizer> speechRecognizer;
+    // The speech server the recogniser uses, where it is a server run by the user; null
+    // otherwise (the settings then show the model's status alone).
+    std::shared_ptr<platform::SpeechServerSetup> speechServerSetup{};
 
     // Filler removal: the language model of the contextual judge on a server, whether an address
     // can be that server's (any thread), and the word tokenizer (also the built-in judge's).

@@ -22,8 +22,9 @@
 #include "platform/recorded/WavFile.h"
 #include "platform/recorded/WavFileAudioDevices.h"
 #include "platform/recorded/WavFileAudioEngine.h"
-#include "platform/speechserver/SpeechServerRecognizer.h"
+#include "platform/speechserver/AnySpeechServerRecognizer.h"
 #include "platform/speechserver/SpeechServerSettings.h"
+#include "platform/speechserver/UserDefaultsSpeechServerSetup.h"
 #include "platform/speechserver/WebSocketClient.h"
 #include "platform/WallClock.h"
 #include "platform/x11/X11Compositor.h"
@@ -74,6 +75,8 @@ struct DesktopPlatform::SpeechInput {
     std::function<std::unique_ptr<platform::AudioEngine>()> makeEngine;
     platform::LinuxSystemPermissions::MicrophoneAuthorization authorization;
     std::shared_ptr<platform::SpeechRecognizer> recognizer;
+    // Null for replayed results.
+    std::shared_ptr<platform::SpeechServerSetup> serverSetup{};
 };
 
 std::optional<DesktopPlatform::Replay> DesktopPlatform::replayFromEnvironment()
@@ -102,8 +105,8 @@ DesktopPlatform::DesktopPlatform()
 
 DesktopPlatform::~DesktopPlatform()
 {
-    // Transfers still waiting for a server (a judgement given up at its time limit, a recogniser
-    // connection) end before the executors they resume on.
+    // Transfers still waiting for a server (a judgement given up at its time limit, a
+    // transcription, a recogniser connection) end before the executors they resume on.
     httpClient_->shutdown();
     speechServerClient_->shutdown();
 }
@@ -153,8 +156,10 @@ DesktopPlatform::SpeechInput DesktopPlatform::liveSpeechInput()
                           .request = [access](std::function<void(bool)> completion) {
                               access->requestMicrophoneAccess(std::move(completion));
                           }},
-        .recognizer = std::make_shared<platform::SpeechServerRecognizer>(
-            [defaults] { return platform::SpeechServerSettings::load(*defaults); }, *speechServerClient_),
+        .recognizer = std::make_shared<platform::AnySpeechServerRecognizer>(
+            [defaults] { return platform::SpeechServerSettings::load(*defaults); }, *speechServerClient_, *httpClient_),
+        .serverSetup =
+            std::make_shared<platform::UserDefaultsSpeechServerSetup>(defaults, *speechServerClient_, *httpClient_),
     };
 }
 
@@ -204,6 +209,7 @@ app::AppPlatform DesktopPlatform::appPlatform(std::shared_ptr<pipeline::OverlayC
         .audioDevices = std::move(speech.devices),
         .makeAudioEngine = std::move(speech.makeEngine),
         .speechRecognizer = std::move(speech.recognizer),
+        .speechServerSetup = std::move(speech.serverSetup),
         .languageModel = std::make_shared<platform::HttpLanguageModel>(
             [defaults] { return platform::LanguageModelServerSettings::load(*defaults); }, *httpClient_,
             desktop_->executor),

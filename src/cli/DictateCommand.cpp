@@ -34,7 +34,7 @@
 #include "platform/recorded/RecordedSpeechResults.h"
 #include "platform/recorded/WavFileAudioDevices.h"
 #include "platform/recorded/WavFileAudioEngine.h"
-#include "platform/speechserver/SpeechServerRecognizer.h"
+#include "platform/speechserver/AnySpeechServerRecognizer.h"
 #include "platform/SystemPermissions.h"
 #include "speech/MicrophoneCapture.h"
 #include "speech/SystemSpeechEngine.h"
@@ -122,17 +122,19 @@ pipeline::StreamingSessionFactory headlessStreamingSessions(const std::shared_pt
 }
 
 // The recogniser of the dictation: the recorded results when --results names them, otherwise the
-// speech server of the settings. The dictation's connection to that server is the check that it
-// answers; when it does not, the dictation fails with a message that names its address.
+// speech server of the settings, of the kind its address names. The dictation's own exchange with
+// that server is the check that it answers; when it does not, the dictation fails with a message
+// that names its address.
 std::shared_ptr<platform::SpeechRecognizer> makeRecognizer(const Options& options,
                                                            const std::shared_ptr<platform::PlistUserDefaults>& defaults,
                                                            const platform::WebSocketClient& speechServerClient,
+                                                           const platform::CurlHttpClient& httpClient,
                                                            async::Executor& background)
 {
     if (!options.results.empty())
         return std::make_shared<platform::RecordedSpeechRecognizer>(options.results, background);
-    return std::make_shared<platform::SpeechServerRecognizer>(
-        [defaults] { return platform::SpeechServerSettings::load(*defaults); }, speechServerClient);
+    return std::make_shared<platform::AnySpeechServerRecognizer>(
+        [defaults] { return platform::SpeechServerSettings::load(*defaults); }, speechServerClient, httpClient);
 }
 
 // Presses at the start of the audio and returns once the dictation is over (`over`). The
@@ -187,9 +189,9 @@ int run(std::span<const std::string> args)
     const auto permissions = std::make_shared<FileInputPermissions>();
     const std::optional<MicrophoneInput> microphone = file ? std::nullopt : std::make_optional<MicrophoneInput>();
     const platform::WebSocketClient speechServerClient;
-    const auto recognizer = makeRecognizer(options, defaults, speechServerClient, background);
-
     const platform::CurlHttpClient client;
+    const auto recognizer = makeRecognizer(options, defaults, speechServerClient, client, background);
+
     const auto model = std::make_shared<platform::HttpLanguageModel>(
         [defaults] { return platform::LanguageModelServerSettings::load(*defaults); }, client, loop);
     const auto tokenizer = std::make_shared<const platform::MecabWordTokenizer>();
@@ -270,8 +272,8 @@ int run(std::span<const std::string> args)
     };
     async::blockOn(loop, dictate(controller, model, probeModel, over, pressed));
     enterKey.reset();
-    // A judgement given up at the time limit may still be winding down: end its transfer, then
-    // let its task finish before the loop goes away.
+    // A judgement given up at the time limit, or a transcription of a dictation that failed, may
+    // still be winding down: end its transfer, then let its task finish before the loop goes away.
     client.shutdown();
     speechServerClient.shutdown();
     loop.post([&loop] { loop.stop(); });

@@ -68,6 +68,7 @@ StillDesktop::StillDesktop(const StillDesktopState& state, std::shared_ptr<const
             throw std::logic_error("a still desktop records no audio");
         },
         .speechRecognizer = services.speechRecognizer,
+        .speechServerSetup = services.speechServerSetup,
         .languageModel = services.languageModel,
         .isValidLanguageModelEndpoint = platform::LanguageModelServerSettings::isValidEndpoint,
         .wordTokenizer = services.wordTokenizer,

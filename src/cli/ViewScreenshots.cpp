@@ -100,8 +100,11 @@ ViewScreenshot::ViewScreenshot(std::string_view name, std::shared_ptr<const plat
         const int height = view_->heightForWidth(fillerWidth);
         layOut(*view_, QSize(fillerWidth, height > 0 ? height : view_->sizeHint().height()));
     } else if (const auto step = onboardingStep(name)) {
-        // The speech model waits for its download, so the step shows its button.
-        if (*step == OnboardingStep::speechModel) state.machine.speechModel = platform::SpeechAssetStatus::supported;
+        // The speech server is not running yet, so the step shows how to start one.
+        if (*step == OnboardingStep::speechModel) {
+            state.machine.speechModel = platform::SpeechAssetStatus::unsupported;
+            state.machine.speechServer = platform::SpeechServerStatus::notReachable;
+        }
         desktop_ = std::make_unique<StillDesktop>(state, strings_);
         auto flow = std::make_shared<app::OnboardingFlowModel>();
         flow->setStepIndex(

@@ -17,7 +17,7 @@ namespace {
 
 std::string_view keyOf(const std::error_code& code) noexcept
 {
-    static const std::array<std::pair<std::error_code, std::string_view>, 14> specific{{
+    static const std::array<std::pair<std::error_code, std::string_view>, 17> specific{{
         {speech::MicrophoneCaptureError::inputFormatUnavailable, "error.microphone.format"},
         {speech::MicrophoneCaptureError::permissionDenied, "error.microphone.permission"},
         {speech::MicrophoneCaptureError::startTimedOut, "error.microphone.timeout"},
@@ -30,6 +30,9 @@ std::string_view keyOf(const std::error_code& code) noexcept
         {speech::SystemSpeechEngineError::modelDownloadUnavailable, "error.model.download"},
         {platform::SpeechRecognizerError::noServerAddress, "error.speechServer.noAddress"},
         {platform::SpeechRecognizerError::serverNotAnswering, "error.speechServer.notAnswering.format"},
+        {platform::SpeechRecognizerError::serverFailed, "error.speechServer.failed.format"},
+        {platform::SpeechRecognizerError::malformedAnswer, "error.speechServer.malformedAnswer.format"},
+        {platform::SpeechRecognizerError::answerTimedOut, "error.speechServer.timedOut.format"},
         {VoiceInputError::recordingInterrupted, "error.microphone.interrupted"},
         {VoiceInputError::recordingTimeLimitReached, "error.recording.timeLimit.format"},
     }};

@@ -74,7 +74,8 @@ public:
     // Begins analysing `input`, which the caller fills and closes at the end of the audio; the
     // transcriber's results come out as the audio is analysed. Fails when the analyzer cannot
     // start; the analyzer of a recogniser that is a server fails with SpeechServerUnavailable
-    // (SpeechRecognizerError) when no server is set up or the server does not answer.
+    // (SpeechRecognizerError) when no server is set up or, if it connects at the start, when the
+    // server does not answer (one that is contacted only when finalizing fails there with it).
     virtual async::Task<void> start(async::AsyncChannel<SpeechAnalyzerInput> input) = 0;
 
     // Waits until all of the input, up to its close, is analysed; finalizes what is tentative

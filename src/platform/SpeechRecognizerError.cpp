@@ -8,8 +8,9 @@ namespace orvane::platform {
 
 const std::error_category& speechRecognizerErrorCategory() noexcept
 {
-    static const async::EnumErrorCategory<SpeechRecognizerError, 2> category(
-        "SpeechRecognizerError", {"noServerAddress", "serverNotAnswering"});
+    static const async::EnumErrorCategory<SpeechRecognizerError, 5> category(
+        "SpeechRecognizerError",
+        {"noServerAddress", "serverNotAnswering", "serverFailed", "malformedAnswer", "answerTimedOut"});
     return category;
 }
 

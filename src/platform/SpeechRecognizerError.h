@@ -7,12 +7,15 @@
 
 namespace orvane::platform {
 
-// Why a recogniser that is a server of its own, run by the user, cannot transcribe: both are
-// for the user to fix, by starting the server or by setting its address. Thrown as
-// SpeechServerUnavailable, which names the address.
+// Why a recogniser that is a server of its own, run by the user, cannot transcribe: all are for
+// the user to look into, by starting the server, setting its address or reading the server's
+// log. Thrown as SpeechServerUnavailable, which names the address.
 enum class SpeechRecognizerError {
     noServerAddress = 1, // no usable address of the server is set up
     serverNotAnswering,  // nothing answers at the address, or what answers refuses the connection
+    serverFailed,        // the server answered with an HTTP error, or broke the exchange off
+    malformedAnswer,     // the server's answer holds no transcript
+    answerTimedOut,      // the server took the audio but gave no answer within the time limit
 };
 
 const std::error_category& speechRecognizerErrorCategory() noexcept;
@@ -23,7 +26,7 @@ inline std::error_code make_error_code(SpeechRecognizerError e) noexcept
 }
 
 // A SpeechRecognizerError with the server's address as the settings hold it (empty when none is
-// set), for a message that tells the user which server to start. Its text adds the details (the
+// set), for a message that tells the user which server to look at. Its text adds the details (the
 // network's error).
 class SpeechServerUnavailable : public std::system_error {
 public:

@@ -14,6 +14,7 @@
 #include "ui/PrimaryButton.h"
 #include "ui/RoundedPanel.h"
 #include "ui/ShortcutField.h"
+#include "ui/SpeechServerPanel.h"
 #include "ui/Spinner.h"
 #include "ui/SymbolView.h"
 #include "ui/Theme.h"
@@ -320,7 +321,22 @@ QWidget* OnboardingView::makeSpeechModel()
     connect(modelDownload_, &QPushButton::clicked, this, [this] { model_.installSpeechModel(); });
     column->addWidget(line);
     column->addWidget(new Divider);
+    if (platform::SpeechServerSetup* setup = model_.speechServerSetup()) {
+        column->addSpacing(12);
+        speechServer_ = new SpeechServerPanel(model_, *setup, strings_, SpeechServerPanel::Variant::onboarding,
+                                              [this] { showModelDescription(); });
+        column->addWidget(speechServer_);
+    }
+    showModelDescription();
     return page;
+}
+
+void OnboardingView::showModelDescription()
+{
+    const platform::SpeechServerSetup* setup = model_.speechServerSetup();
+    const bool remote = setup && !setup->isOnThisMachine();
+    modelDescription_->setText(
+        localized(strings_, remote ? "onboarding.model.system.description.remote" : "onboarding.model.system.description"));
 }
 
 QWidget* OnboardingView::makeShortcut()
@@ -457,7 +473,10 @@ void OnboardingView::showStep()
         break;
     }
     title_->setText(localized(strings_, header.titleKey));
-    subtitle_->setText(localized(strings_, header.subtitleKey));
+    // Where the recogniser is the user's own server there is nothing to download: the step sets
+    // that server up.
+    const bool setsUpServer = step == OnboardingStep::speechModel && model_.speechServerSetup();
+    subtitle_->setText(localized(strings_, setsUpServer ? "onboarding.model.subtitle.server" : header.subtitleKey));
     fitWidth(*subtitle_, subtitleMaximumWidth);
     pages_->setCurrentWidget(&content(step));
 
@@ -519,6 +538,8 @@ void OnboardingView::showModelStatus()
     case SpeechModelStatus::downloading: textKey = "onboarding.model.downloading"; break;
     case SpeechModelStatus::installed: textKey = "onboarding.model.ready"; break;
     }
+    // A server's model is never downloaded here: it is there once the server answers.
+    if (model_.speechServerSetup() && !installed) textKey = "onboarding.model.waitingForServer";
     modelStatus_->setHidden(textKey.empty());
     if (!textKey.empty()) modelStatus_->setText(localized(strings_, textKey));
     modelSpinner_->setHidden(status != SpeechModelStatus::downloading);

@@ -27,6 +27,7 @@ class OnboardingProgressBar;
 class PlainButton;
 class PrimaryButton;
 class ShortcutField;
+class SpeechServerPanel;
 class Spinner;
 class SymbolView;
 class TryItEditor;
@@ -71,6 +72,8 @@ public:
     [[nodiscard]] SymbolView& modelSymbol() const noexcept { return *modelSymbol_; }
     [[nodiscard]] QLabel& modelNameLabel() const noexcept { return *modelName_; }
     [[nodiscard]] QLabel& modelDescriptionLabel() const noexcept { return *modelDescription_; }
+    // Null when the recogniser is no server of the user's.
+    [[nodiscard]] SpeechServerPanel* speechServerPanel() const noexcept { return speechServer_; }
     [[nodiscard]] QLabel& modelStatusText() const noexcept { return *modelStatus_; }
     [[nodiscard]] Spinner& modelSpinner() const noexcept { return *modelSpinner_; }
     [[nodiscard]] QPushButton& modelDownloadButton() const noexcept { return *modelDownload_; }
@@ -108,6 +111,8 @@ private:
     void showGate();
     void showPermissions();
     void showModelStatus();
+    // The privacy text of the model: whether the voice leaves this machine.
+    void showModelDescription();
     void showShortcut();
     void showTryItText();
     void showStartAtLogin();
@@ -140,6 +145,7 @@ private:
     SymbolView* modelSymbol_ = nullptr;
     QLabel* modelName_ = nullptr;
     QLabel* modelDescription_ = nullptr;
+    SpeechServerPanel* speechServer_ = nullptr;
     QLabel* modelStatus_ = nullptr;
     Spinner* modelSpinner_ = nullptr;
     QPushButton* modelDownload_ = nullptr;

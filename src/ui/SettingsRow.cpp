@@ -89,4 +89,9 @@ QString SettingsRow::description() const
     return description_->text();
 }
 
+void SettingsRow::setDescription(const QString& description)
+{
+    description_->setText(description);
+}
+
 } // namespace orvane::ui

@@ -17,6 +17,7 @@ public:
     [[nodiscard]] QString badgeText() const;
     [[nodiscard]] QString title() const;
     [[nodiscard]] QString description() const;
+    void setDescription(const QString& description);
 
 protected:
     void changeEvent(QEvent* event) override;

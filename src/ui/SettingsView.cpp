@@ -10,6 +10,7 @@
 #include "ui/PermissionRow.h"
 #include "ui/SettingsRow.h"
 #include "ui/ShortcutField.h"
+#include "ui/SpeechServerPanel.h"
 #include "ui/SymbolView.h"
 #include "ui/Theme.h"
 
@@ -111,6 +112,7 @@ SettingsView::SettingsView(app::AppModel& model, const platform::StringTables& s
     addRow(*columnLayout, 4, "settings.permissions.title", "settings.permissions.description",
            makePermissionsContent());
     addRow(*columnLayout, 5, "settings.model.title", "settings.model.description", makeModelContent());
+    modelRow_ = rows_.back();
     filler_ = new FillerSettingsView(model_.fillerRemovalSettings(), strings_);
     addRow(*columnLayout, 6, "settings.filler.title", "settings.filler.description", filler_);
     addRow(*columnLayout, 7, "settings.login.title", "settings.login.description", makeStartAtLoginContent());
@@ -281,7 +283,24 @@ QWidget* SettingsView::makeModelContent()
     modelDownload_ = new QPushButton(content);
     layout->addWidget(modelDownload_, 0, Qt::AlignVCenter);
     connect(modelDownload_, &QPushButton::clicked, this, [this] { model_.installSpeechModel(); });
-    return content;
+    platform::SpeechServerSetup* setup = model_.speechServerSetup();
+    if (!setup) return content;
+    // The recogniser is the user's own server: where it is and how it answers, below the status.
+    QVBoxLayout* rows = nullptr;
+    QWidget* both = container(rows, 12);
+    content->setParent(both);
+    rows->addWidget(content);
+    speechServer_ = new SpeechServerPanel(model_, *setup, strings_, SpeechServerPanel::Variant::settings,
+                                          [this] { showModelDescription(); }, both);
+    rows->addWidget(speechServer_);
+    return both;
+}
+
+void SettingsView::showModelDescription()
+{
+    const platform::SpeechServerSetup* setup = model_.speechServerSetup();
+    const bool remote = setup && !setup->isOnThisMachine();
+    modelRow_->setDescription(localized(strings_, remote ? "settings.model.description.remote" : "settings.model.description"));
 }
 
 QWidget* SettingsView::makeStartAtLoginContent()
@@ -402,7 +421,10 @@ void SettingsView::showStartAtLogin()
 void SettingsView::showModelStatus()
 {
     const SpeechModelStatus status = model_.speechModelStatus();
-    const ModelStatusLook look = modelStatusLook(status);
+    ModelStatusLook look = modelStatusLook(status);
+    // A server's model is never downloaded here: it is there once the server answers.
+    if (model_.speechServerSetup() && status != SpeechModelStatus::installed)
+        look = {"settings.model.waitingForServer", "exclamationmark.circle"};
     const QColor color = status == SpeechModelStatus::installed ? theme::primary(palette()) : theme::orange(palette());
     modelSymbol_->setSymbol(look.symbol, color);
     modelText_->setText(localized(strings_, look.textKey));
@@ -422,6 +444,7 @@ void SettingsView::showEverything()
     showPermissions();
     showModelStatus();
     showStartAtLogin();
+    showModelDescription();
 }
 
 void SettingsView::showEvent(QShowEvent* event)

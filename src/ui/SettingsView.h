@@ -26,6 +26,7 @@ class MicrophoneList;
 class PermissionRow;
 class SettingsRow;
 class ShortcutField;
+class SpeechServerPanel;
 class SymbolView;
 
 // The settings: one scrolling column with a header, seven numbered rows (shortcut, input timing,
@@ -33,7 +34,8 @@ class SymbolView;
 // application model and its services publish, redraws when they change, and hands every choice
 // to them; nothing is kept here. Below the column, a row with what the tray menu would offer
 // (history, about, updates, quit) for desktops without a system tray, hidden until the shell
-// asks for it.
+// asks for it. Where the recogniser is a server of the user's, the speech-model row also sets
+// that server up (SpeechServerPanel), and its text says whether the voice leaves the machine.
 class SettingsView final : public QWidget {
 public:
     // `mainExecutor` runs the tasks the view starts (the microphone permission request).
@@ -59,6 +61,8 @@ public:
     [[nodiscard]] SymbolView& modelStatusSymbol() const noexcept { return *modelSymbol_; }
     [[nodiscard]] QLabel& modelStatusText() const noexcept { return *modelText_; }
     [[nodiscard]] QPushButton& modelDownloadButton() const noexcept { return *modelDownload_; }
+    // Null when the recogniser is no server of the user's.
+    [[nodiscard]] SpeechServerPanel* speechServerPanel() const noexcept { return speechServer_; }
     [[nodiscard]] FillerSettingsView& fillerSettings() const noexcept { return *filler_; }
     [[nodiscard]] QCheckBox& startAtLoginSwitch() const noexcept { return *startAtLogin_; }
     // The note that login starts a build in its build folder; hidden for an installed program.
@@ -95,6 +99,8 @@ private:
     void showPermissions();
     void showModelStatus();
     void showStartAtLogin();
+    // The row's privacy text: whether the voice leaves this machine.
+    void showModelDescription();
     void showEverything();
 
     app::AppModel& model_;
@@ -116,6 +122,8 @@ private:
     SymbolView* modelSymbol_ = nullptr;
     QLabel* modelText_ = nullptr;
     QPushButton* modelDownload_ = nullptr;
+    SettingsRow* modelRow_ = nullptr;
+    SpeechServerPanel* speechServer_ = nullptr;
     FillerSettingsView* filler_ = nullptr;
     QCheckBox* startAtLogin_ = nullptr;
     QLabel* startAtLoginNote_ = nullptr;

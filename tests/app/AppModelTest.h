@@ -22,6 +22,7 @@
 #include "support/FakePasteboard.h"
 #include "support/FakeSoftwareUpdater.h"
 #include "support/FakeSpeechRecognizer.h"
+#include "support/FakeSpeechServerSetup.h"
 #include "support/FakeSystemPermissions.h"
 #include "support/FakeWindow.h"
 #include "support/FakeWindowList.h"
@@ -142,6 +143,7 @@ protected:
                     return engine;
                 },
             .speechRecognizer = recognizer,
+            .speechServerSetup = speechServerSetup,
             .languageModel = languageModel,
             // The address check of the language-model adapter, in short.
             .isValidLanguageModelEndpoint = [](std::string_view endpoint) { return endpoint.starts_with("http://"); },
@@ -225,6 +227,8 @@ protected:
     // Scripts every audio engine as it is made.
     std::function<void(testing::FakeAudioEngine::Probe&)> configureEngine;
     std::shared_ptr<testing::FakeSpeechRecognizer> recognizer = std::make_shared<testing::FakeSpeechRecognizer>();
+    // None: the recogniser is no server of the user's.
+    std::shared_ptr<testing::FakeSpeechServerSetup> speechServerSetup;
     std::shared_ptr<testing::FakeLanguageModel> languageModel = std::make_shared<testing::FakeLanguageModel>();
     std::shared_ptr<testing::FakeWordTokenizer> tokenizer = std::make_shared<testing::FakeWordTokenizer>();
     std::shared_ptr<testing::FakeAccessibility> accessibility = std::make_shared<testing::FakeAccessibility>();

@@ -48,6 +48,12 @@ TEST(ErrorMessageKey, ChoosesTheMessageByTheErrorsType)
         {unavailable(platform::SpeechRecognizerError::noServerAddress, ""), "error.speechServer.noAddress"},
         {unavailable(platform::SpeechRecognizerError::serverNotAnswering, "ws://127.0.0.1:2700"),
          "error.speechServer.notAnswering.format"},
+        {unavailable(platform::SpeechRecognizerError::serverFailed, "http://127.0.0.1:8080"),
+         "error.speechServer.failed.format"},
+        {unavailable(platform::SpeechRecognizerError::malformedAnswer, "http://127.0.0.1:8080"),
+         "error.speechServer.malformedAnswer.format"},
+        {unavailable(platform::SpeechRecognizerError::answerTimedOut, "http://127.0.0.1:8080"),
+         "error.speechServer.timedOut.format"},
         {errorOf(VoiceInputError::emptyTranscript), "error.transcription.empty"},
         {errorOf(VoiceInputError::streamingSessionUnavailable), "error.transcription.empty"},
         {errorOf(VoiceInputError::recordingInterrupted), "error.microphone.interrupted"},
@@ -83,7 +89,9 @@ TEST(ErrorMessageKey, EveryMessageHasATextInEnglishAndJapanese)
                             "error.microphone.timeout", "error.microphone.interrupted", "error.recording.timeLimit.format",
                             "error.insertion.event", "error.accessibility.permission", "error.model.unsupported",
                             "error.audio.format", "error.model.download", "error.speechServer.noAddress",
-                            "error.speechServer.notAnswering.format", "error.transcription.empty",
+                            "error.speechServer.notAnswering.format", "error.speechServer.failed.format",
+                            "error.speechServer.malformedAnswer.format", "error.speechServer.timedOut.format",
+                            "error.transcription.empty",
                             "error.transcription.failed"}) {
         EXPECT_NE(english.text(key), key);
         EXPECT_NE(japanese.text(key), english.text(key)) << key << " falls back to English";

@@ -1,6 +1,8 @@
 #include "speechserver/ReplayingSpeechServer.h"
 #include "support/DictationOutput.h"
 #include "support/JsonLines.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/MultipartForm.h"
 #include "support/RunOrvane.h"
 #include "support/TemporaryDirectory.h"
 
@@ -18,6 +20,7 @@
 namespace orvane::cli {
 namespace {
 
+using orvane::testing::LoopbackHttpServer;
 using orvane::testing::ReplayingSpeechServer;
 using ::testing::Contains;
 using ::testing::ElementsAre;
@@ -28,7 +31,8 @@ struct Outcome {
 };
 
 // `orvane dictate` of the sample recording without recorded results: the speech server of the
-// settings recognises it.
+// settings recognises it, a streaming server at a ws:// address and a transcription server at an
+// http:// one.
 class DictateWithSpeechServer : public ::testing::Test {
 protected:
     static std::filesystem::path sourceDirectory() { return std::getenv("ORVANE_SOURCE_DIR"); }
@@ -113,6 +117,90 @@ TEST_F(DictateWithSpeechServer, SaysWhichServerDoesNotAnswer)
                     ElementsAre(nlohmann::json{{"event", "overlay"}, {"mode", "failure"}, {"text", message}, {"level", 0.0}},
                                 nlohmann::json{{"event", "overlay-hidden"}}, nlohmann::json{{"event", "done"}}))
             << address;
+    }
+}
+
+// A transcription server that answers as whisper.cpp's server does, after a moment's work and in
+// chunks; it keeps the request.
+LoopbackHttpServer::Response transcript(const std::string& text)
+{
+    return {.status = 200, .body = nlohmann::json{{"text", text}}.dump(), .delay = std::chrono::milliseconds(50), .chunked = true};
+}
+
+TEST_F(DictateWithSpeechServer, PastesTheTranscriptOfATranscriptionServer)
+{
+    LoopbackHttpServer server([](const auto&) { return transcript(" えーと今日は、いい天気ですね"); });
+    storeEndpoint(server.baseUrl() + "/inference", "<key>speech.server.model</key><string>large-v3</string>");
+    const auto outcome = dictate({"--timing", "batch", "--fast"});
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_THAT(outcome.events, Contains(event("history", "今日は、いい天気ですね")));
+    EXPECT_THAT(outcome.events, Contains(insertion("clipboard-command-v", "今日は、いい天気ですね")));
+    EXPECT_EQ(outcome.events.back(), (nlohmann::json{{"event", "done"}}));
+
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u) << "the dictation's request is its only contact with the server";
+    EXPECT_EQ(requests[0].target, "/inference");
+    const auto form = orvane::testing::MultipartForm::parse(requests[0].headers.at("content-type"), requests[0].body);
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->parts.at("model").data, "large-v3");
+    const std::string& wav = form->parts.at("file").data;
+    ASSERT_GT(wav.size(), 44u);
+    const auto declared = [&](std::size_t at) {
+        return static_cast<std::size_t>(static_cast<unsigned char>(wav[at])) |
+               static_cast<std::size_t>(static_cast<unsigned char>(wav[at + 1])) << 8 |
+               static_cast<std::size_t>(static_cast<unsigned char>(wav[at + 2])) << 16 |
+               static_cast<std::size_t>(static_cast<unsigned char>(wav[at + 3])) << 24;
+    };
+    EXPECT_EQ(declared(40), wav.size() - 44) << "the data chunk holds all of the audio";
+    // The sample lasts 3.21 s (154107 frames at 48 kHz): all of it is sent, at 16 kHz and 16 bits.
+    EXPECT_NEAR(static_cast<double>(wav.size() - 44) / 32000.0, 3.21, 0.01);
+}
+
+// A transcription server answers once, at the end: in streaming timing its text is typed then.
+TEST_F(DictateWithSpeechServer, TypesTheTranscriptOfATranscriptionServerAtTheEndInStreamingTiming)
+{
+    LoopbackHttpServer server([](const auto&) { return transcript("今日はいい天気ですね"); });
+    storeEndpoint(server.baseUrl());
+    const auto outcome = dictate({"--timing", "streaming", "--fast"});
+    EXPECT_EQ(outcome.exitCode, 0);
+    std::vector<nlohmann::json> typed;
+    for (const auto& e : outcome.events)
+        if (e["event"] == "insert") typed.push_back(e);
+    EXPECT_EQ(typed, (std::vector<nlohmann::json>{insertion("unicode-keyboard-events", "今日はいい天気ですね")}));
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST_F(DictateWithSpeechServer, SaysWhatWentWrongWithATranscriptionServer)
+{
+    std::string gone;
+    {
+        LoopbackHttpServer server([](const auto&) { return transcript(""); });
+        gone = server.baseUrl();
+    }
+    struct Case {
+        std::optional<LoopbackHttpServer::Response> response; // none: no server
+        std::string message;                                  // %1 for the address
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, "The speech server at %1 isn't answering. Start it or change the address in the settings."},
+        {LoopbackHttpServer::Response{.status = 500, .body = "{\"error\": \"out of memory\"}"},
+         "The speech server at %1 couldn't transcribe the recording. Its log may say why."},
+        {LoopbackHttpServer::Response{.status = 200, .body = "<html></html>", .contentType = "text/html"},
+         "The speech server at %1 answered with something other than a transcript. Check that the address is that of a "
+         "transcription server."},
+    };
+    for (const auto& c : cases) {
+        std::optional<LoopbackHttpServer> server;
+        if (c.response) server.emplace([response = *c.response](const auto&) { return response; });
+        const std::string address = server ? server->baseUrl() : gone;
+        storeEndpoint(address);
+        const auto outcome = dictate({"--fast"});
+        std::string message = c.message;
+        message.replace(message.find("%1"), 2, address);
+        EXPECT_EQ(outcome.exitCode, 1) << message;
+        EXPECT_THAT(orvane::testing::afterTheRecordingMeter(outcome.events),
+                    Contains(nlohmann::json{{"event", "overlay"}, {"mode", "failure"}, {"text", message}, {"level", 0.0}}))
+            << message;
     }
 }
 

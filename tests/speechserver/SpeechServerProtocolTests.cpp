@@ -109,16 +109,28 @@ TEST(SpeechServerSettings, DefaultsToTheLoopbackServerAndCanBeSwitchedOff)
 {
     InMemoryUserDefaults defaults;
     EXPECT_EQ(SpeechServerSettings::load(defaults).endpoint, "ws://127.0.0.1:2700");
-    EXPECT_EQ(SpeechServerSettings::load(defaults).server()->isLoopback, true);
+    EXPECT_EQ(SpeechServerSettings::load(defaults).address()->isLoopback, true);
 
     defaults.set(SpeechServerSettings::endpointKey, "ws://speech.lan:2700");
-    EXPECT_EQ(SpeechServerSettings::load(defaults).server()->host, "speech.lan");
+    EXPECT_EQ(SpeechServerSettings::load(defaults).address()->webSocket.host, "speech.lan");
 
     defaults.set(SpeechServerSettings::endpointKey, "");
-    EXPECT_FALSE(SpeechServerSettings::load(defaults).server()) << "an empty address switches the server off";
+    EXPECT_FALSE(SpeechServerSettings::load(defaults).address()) << "an empty address switches the server off";
 
     defaults.set(SpeechServerSettings::endpointKey, std::int64_t{2700});
-    EXPECT_FALSE(SpeechServerSettings::load(defaults).server()) << "a stored number is no address";
+    EXPECT_FALSE(SpeechServerSettings::load(defaults).address()) << "a stored number is no address";
+}
+
+TEST(SpeechServerSettings, AsksForWhisper1UnlessAModelIsStored)
+{
+    InMemoryUserDefaults defaults;
+    EXPECT_EQ(SpeechServerSettings::load(defaults).modelToRequest(), "whisper-1");
+    defaults.set(SpeechServerSettings::modelKey, "");
+    EXPECT_EQ(SpeechServerSettings::load(defaults).modelToRequest(), "whisper-1");
+    defaults.set(SpeechServerSettings::modelKey, std::int64_t{3});
+    EXPECT_EQ(SpeechServerSettings::load(defaults).modelToRequest(), "whisper-1");
+    defaults.set(SpeechServerSettings::modelKey, "kotoba-whisper-v2.0");
+    EXPECT_EQ(SpeechServerSettings::load(defaults).modelToRequest(), "kotoba-whisper-v2.0");
 }
 
 } // namespace

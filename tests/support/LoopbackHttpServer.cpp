@@ -116,11 +116,13 @@ bool LoopbackHttpServer::waitForAbandoned(int count, std::chrono::milliseconds l
     return changed_.wait_for(lock, limit, [&] { return abandoned_ >= count; });
 }
 
-bool LoopbackHttpServer::waitReadable(int fd) const
+bool LoopbackHttpServer::waitReadable(int fd, int timeoutMilliseconds) const
 {
     pollfd fds[2] = {{fd, POLLIN, 0}, {stopEvent_, POLLIN, 0}};
     for (;;) {
-        if (::poll(fds, 2, -1) < 0) {
+        const int ready = ::poll(fds, 2, timeoutMilliseconds);
+        if (ready == 0) return false;
+        if (ready < 0) {
             if (errno == EINTR) continue;
             return false;
         }
@@ -191,11 +193,29 @@ void LoopbackHttpServer::handle(int connection)
     changed_.notify_all();
 
     if (const auto response = handler_(*request)) {
+        if (response->delay > std::chrono::milliseconds(0)) {
+            // Waits on the stop event only: a client that gives up meanwhile finds out at the send.
+            waitReadable(-1, static_cast<int>(response->delay.count()));
+        }
         std::string answer = "HTTP/1.1 " + std::to_string(response->status) + " " + reason(response->status) +
-                             "\r\nContent-Type: " + response->contentType +
-                             "\r\nContent-Length: " + std::to_string(response->body.size()) +
-                             "\r\nConnection: close\r\n\r\n" + response->body;
+                             "\r\nContent-Type: " + response->contentType + "\r\n";
+        if (!response->chunked) {
+            answer += "Content-Length: " + std::to_string(response->body.size()) + "\r\nConnection: close\r\n\r\n" +
+                      response->body;
+            sendAll(connection, answer);
+            return;
+        }
+        answer += "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
         sendAll(connection, answer);
+        // Three chunks, each sent on its own.
+        const std::size_t size = (response->body.size() + 2) / 3;
+        for (std::size_t start = 0; start < response->body.size(); start += size) {
+            const std::string piece = response->body.substr(start, size);
+            std::ostringstream length;
+            length << std::hex << piece.size();
+            sendAll(connection, length.str() + "\r\n" + piece + "\r\n");
+        }
+        sendAll(connection, "0\r\n\r\n");
         return;
     }
     // No answer: wait for the client to drop the connection (or for the server to stop).

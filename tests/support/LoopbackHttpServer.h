@@ -15,7 +15,8 @@ namespace orvane::testing {
 
 // A small HTTP/1.1 server on 127.0.0.1 with a port the system picks, for tests of HTTP
 // adapters against a real peer. It serves one connection at a time and closes each after one
-// exchange (Connection: close). Requests must carry their body with Content-Length.
+// exchange (Connection: close). Requests must carry their body with Content-Length; a request
+// that asks to "Expect: 100-continue" gets no interim answer, as from servers that ignore it.
 class LoopbackHttpServer {
 public:
     struct Request {
@@ -29,6 +30,10 @@ public:
         int status = 200;
         std::string body;
         std::string contentType = "application/json";
+        // Waited (in real time) before answering, as a server that works on the request does.
+        std::chrono::milliseconds delay{0};
+        // Sent with Transfer-Encoding: chunked, in a few chunks, rather than with Content-Length.
+        bool chunked = false;
     };
     // Gives the answer to a request, or nullopt to never answer: the connection is then held
     // open until the client drops it (counted by abandonedCount) or the server stops. Runs on
@@ -58,8 +63,9 @@ private:
     void handle(int connection);
     // Reads one request; nullopt when the client closed or sent something unusable.
     std::optional<Request> read(int connection);
-    // Waits until `fd` is readable; false when the server is stopping.
-    bool waitReadable(int fd) const;
+    // Waits until `fd` (none when negative) is readable, for at most `timeoutMilliseconds` when
+    // that is not negative; false when the server is stopping or the time is up.
+    bool waitReadable(int fd, int timeoutMilliseconds = -1) const;
 
     Handler handler_;
     int listener_ = -1;

@@ -11,12 +11,14 @@
 #include "ui/PlainButton.h"
 #include "ui/PrimaryButton.h"
 #include "ui/ShortcutField.h"
+#include "ui/SpeechServerPanel.h"
 #include "ui/Spinner.h"
 #include "ui/TryItEditor.h"
 
 #include <gmock/gmock.h>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -269,6 +271,38 @@ TEST_F(OnboardingViewTest, TheSpeechModelStepOffersTheDownloadOrSaysItIsUnsuppor
     EXPECT_EQ(shown(unsupported.modelSymbol()), (Shown{"exclamationmark.circle", secondary(unsupported)}));
     EXPECT_FALSE(isShown(unsupported.modelDownloadButton(), unsupported));
     EXPECT_FALSE(unsupported.mainButton().isEnabled());
+}
+
+// Where the recogniser is the user's own server there is nothing to download: the step says how
+// to start a server and where it is looked for, and Continue opens once it answers.
+TEST_F(OnboardingViewTest, TheSpeechModelStepSetsUpTheUsersOwnServer)
+{
+    speechServerSetup = std::make_shared<testing::FakeSpeechServerSetup>();
+    speechServerSetup->status = platform::SpeechServerStatus::notReachable;
+    recognizer->available = false;
+    auto& onboarding = makeView();
+    goTo(OnboardingStep::speechModel);
+    onboarding.show();
+    EXPECT_EQ(text(onboarding.subtitleLabel()), "onboarding.model.subtitle.server");
+    ASSERT_NE(onboarding.speechServerPanel(), nullptr);
+    const auto& panel = *onboarding.speechServerPanel();
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_EQ(text(panel.statusText()), "speechServer.status.notReachable.format[ws://127.0.0.1:2700|%2]");
+    EXPECT_EQ(text(onboarding.modelStatusText()), "onboarding.model.waitingForServer");
+    EXPECT_EQ(text(onboarding.modelDescriptionLabel()), "onboarding.model.system.description");
+    std::vector<std::string> labels;
+    for (const QLabel* label : panel.findChildren<QLabel*>()) labels.push_back(text(*label));
+    EXPECT_THAT(labels, ::testing::IsSupersetOf({"speechServer.howto.vosk.command", "speechServer.howto.whisper.command"}));
+    EXPECT_FALSE(onboarding.mainButton().isEnabled());
+
+    // The user starts the server and checks again.
+    recognizer->available = true;
+    speechServerSetup->status = platform::SpeechServerStatus::connected;
+    QTest::mouseClick(&panel.checkAgainButton(), Qt::LeftButton);
+    executor.runUntilIdle();
+    EXPECT_EQ(text(panel.statusText()), "speechServer.status.connected.format[ws://127.0.0.1:2700|%2]");
+    EXPECT_EQ(text(onboarding.modelStatusText()), "onboarding.model.ready");
+    EXPECT_TRUE(onboarding.mainButton().isEnabled());
 }
 
 TEST_F(OnboardingViewTest, TheMicrophoneStepMarksTheChosenDeviceAndChoosesOnAClick)

@@ -8,10 +8,12 @@
 #include "ui/SettingsRow.h"
 #include "ui/SettingsView.h"
 #include "ui/ShortcutField.h"
+#include "ui/SpeechServerPanel.h"
 
 #include <gmock/gmock.h>
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -402,6 +404,55 @@ TEST_F(SettingsViewTest, ColoursFollowASwitchToADarkPalette)
             EXPECT_EQ(label->palette().color(QPalette::WindowText), secondary(settings));
         }
     }
+}
+
+// Where the recogniser is the user's own server, the speech-model row sets it up: an address is
+// stored when it is committed, or refused with its reason and nothing stored; the status shows
+// the last check; the privacy text follows the address.
+TEST_F(SettingsViewTest, TheSpeechModelRowSetsUpTheUsersOwnServer)
+{
+    EXPECT_EQ(makeView().speechServerPanel(), nullptr) << "no server, no server fields";
+
+    speechServerSetup = std::make_shared<testing::FakeSpeechServerSetup>();
+    speechServerSetup->status = platform::SpeechServerStatus::notReachable;
+    speechServerSetup->refused = {{"wss://127.0.0.1:2700", platform::SpeechServerAddressProblem::secureWebSocket}};
+    recognizer->available = false;
+    makeModel();
+    auto& settings = makeView();
+    ASSERT_NE(settings.speechServerPanel(), nullptr);
+    auto& panel = *settings.speechServerPanel();
+    EXPECT_TRUE(settings.rows().at(4)->isAncestorOf(&panel));
+    EXPECT_EQ(panel.addressField().text(), "ws://127.0.0.1:2700");
+    EXPECT_EQ(panel.modelField().placeholderText(), "whisper-1");
+    EXPECT_EQ(text(panel.statusText()), "speechServer.status.notReachable.format[ws://127.0.0.1:2700|%2]");
+    EXPECT_EQ(text(settings.modelStatusText()), "settings.model.waitingForServer") << "nothing to download";
+    EXPECT_FALSE(isShown(settings.modelDownloadButton(), settings));
+
+    panel.addressField().setText("wss://127.0.0.1:2700");
+    emit panel.addressField().editingFinished();
+    EXPECT_EQ(speechServerSetup->storedAddress, "ws://127.0.0.1:2700");
+    EXPECT_TRUE(isShown(panel.addressProblem(), settings));
+    EXPECT_EQ(text(panel.addressProblem()), "speechServer.address.problem.secureWebSocket");
+
+    speechServerSetup->status = platform::SpeechServerStatus::connected;
+    speechServerSetup->onThisMachine = false;
+    const int checks = speechServerSetup->checks;
+    panel.addressField().setText("  http://whisper.lan:8080/inference ");
+    emit panel.addressField().editingFinished();
+    executor.runUntilIdle();
+    EXPECT_EQ(speechServerSetup->storedAddress, "http://whisper.lan:8080/inference");
+    EXPECT_FALSE(isShown(panel.addressProblem(), settings));
+    EXPECT_EQ(speechServerSetup->checks, checks + 1) << "a new address is checked at once";
+    EXPECT_EQ(text(panel.statusText()), "speechServer.status.connected.format[http://whisper.lan:8080/inference|%2]");
+    EXPECT_EQ(settings.rows().at(4)->description().toStdString(), "settings.model.description.remote");
+
+    panel.modelField().setText("large-v3");
+    emit panel.modelField().editingFinished();
+    EXPECT_EQ(speechServerSetup->storedModel, "large-v3");
+
+    QTest::mouseClick(&panel.checkAgainButton(), Qt::LeftButton);
+    executor.runUntilIdle();
+    EXPECT_EQ(speechServerSetup->checks, checks + 2);
 }
 
 } // namespace

@@ -49,7 +49,8 @@ protected:
     testing::KeyStringTables texts{"[%1|%2]",
                                    {"about.menu.title", "about.version.format", "login.developmentBuild.format",
                                     "onboarding.progress.format", "onboarding.try.instruction.format",
-                                    "permission.open.tool.format", "quit.menu.title"}};
+                                    "permission.open.tool.format", "quit.menu.title",
+                                    "speechServer.status.connected.format", "speechServer.status.notReachable.format"}};
 };
 
 } // namespace orvane::ui

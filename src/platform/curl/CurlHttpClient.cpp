@@ -141,6 +141,7 @@ private:
         {
             if (easy) curl_easy_cleanup(easy);
             if (headers) curl_slist_free_all(headers);
+            if (form) curl_mime_free(form);
         }
         Transfer(const Transfer&) = delete;
         Transfer& operator=(const Transfer&) = delete;
@@ -150,6 +151,7 @@ private:
         async::Promise<TransferOutcome> promise;
         CURL* easy = nullptr;
         curl_slist* headers = nullptr;
+        curl_mime* form = nullptr;
         std::string received;
         std::array<char, CURL_ERROR_SIZE> errorText{};
     };
@@ -166,6 +168,23 @@ private:
         if (transfer.received.size() + bytes > maximumResponseSize) return 0;
         transfer.received.append(data, bytes);
         return bytes;
+    }
+
+    // Builds the multipart body of `transfer`'s request; libcurl copies the data.
+    static CURLcode attachForm(Transfer& transfer)
+    {
+        transfer.form = curl_mime_init(transfer.easy);
+        if (!transfer.form) return CURLE_OUT_OF_MEMORY;
+        for (const HttpFormPart& field : transfer.request.formParts) {
+            curl_mimepart* part = curl_mime_addpart(transfer.form);
+            if (!part) return CURLE_OUT_OF_MEMORY;
+            CURLcode result = curl_mime_name(part, field.name.c_str());
+            if (result == CURLE_OK) result = curl_mime_data(part, field.data.data(), field.data.size());
+            if (result == CURLE_OK && !field.fileName.empty()) result = curl_mime_filename(part, field.fileName.c_str());
+            if (result == CURLE_OK && !field.contentType.empty()) result = curl_mime_type(part, field.contentType.c_str());
+            if (result != CURLE_OK) return result;
+        }
+        return CURLE_OK;
     }
 
     // Sets `transfer` up; false (and the promise failed) when libcurl refuses an option.
@@ -187,18 +206,25 @@ private:
         set(CURLOPT_PROTOCOLS_STR, "http,https");
         set(CURLOPT_NOSIGNAL, 1L);
         set(CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeLimit.count()));
+        if (request.connectTimeLimit)
+            set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeLimit->count()));
         set(CURLOPT_WRITEFUNCTION, &receive);
         set(CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
         set(CURLOPT_PRIVATE, static_cast<void*>(&transfer));
         if (isLoopbackUrl(request.url)) set(CURLOPT_NOPROXY, "*");
 
         transfer.headers = curl_slist_append(transfer.headers, "Accept: application/json");
-        if (request.jsonBody) {
-            transfer.headers = curl_slist_append(transfer.headers, "Content-Type: application/json");
+        if (request.jsonBody || !request.formParts.empty()) {
             // No "Expect: 100-continue" round trip before the body.
             transfer.headers = curl_slist_append(transfer.headers, "Expect:");
+        }
+        if (request.jsonBody) {
+            transfer.headers = curl_slist_append(transfer.headers, "Content-Type: application/json");
             set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.jsonBody->size()));
             set(CURLOPT_POSTFIELDS, request.jsonBody->data());
+        } else if (!request.formParts.empty()) {
+            if (result == CURLE_OK) result = attachForm(transfer);
+            set(CURLOPT_MIMEPOST, transfer.form);
         }
         set(CURLOPT_HTTPHEADER, transfer.headers);
 
@@ -213,6 +239,11 @@ private:
     void finish(Transfer& transfer, CURLcode result)
     {
         curl_multi_remove_handle(multi_, transfer.easy);
+        if (result == CURLE_OPERATION_TIMEDOUT) {
+            curl_off_t connectTime = 0;
+            curl_easy_getinfo(transfer.easy, CURLINFO_CONNECT_TIME_T, &connectTime);
+            if (connectTime == 0) result = CURLE_COULDNT_CONNECT;
+        }
         if (result != CURLE_OK) {
             transfer.promise.resolve(TransferOutcome::failure(result, transfer.errorText.data()));
             return;
@@ -290,6 +321,8 @@ void CurlHttpClient::shutdown() const
 
 async::Task<HttpResponse> CurlHttpClient::perform(HttpRequest request) const
 {
+    if (request.jsonBody && !request.formParts.empty())
+        throw std::invalid_argument("CurlHttpClient: a request with a JSON body and a form");
     return run(engine_, std::move(request));
 }
 
@@ -308,6 +341,24 @@ async::Task<HttpResponse> CurlHttpClient::run(std::shared_ptr<Engine> engine, Ht
         throw std::system_error(error, outcome.detail);
     }
     co_return std::move(*outcome.response);
+}
+
+HttpFailureKind CurlHttpClient::failureKind(const std::error_code& error) noexcept
+{
+    if (error.category() != curlErrorCategory()) return HttpFailureKind::other;
+    switch (static_cast<CURLcode>(error.value())) {
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return HttpFailureKind::notConnected;
+    case CURLE_OPERATION_TIMEDOUT:
+        return HttpFailureKind::timedOut;
+    case CURLE_WRITE_ERROR:
+        // The only writer refuses data only when the answer is too big.
+        return HttpFailureKind::oversizedAnswer;
+    default:
+        return HttpFailureKind::other;
+    }
 }
 
 bool CurlHttpClient::isLoopbackUrl(std::string_view url)

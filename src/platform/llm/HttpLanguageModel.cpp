@@ -147,8 +147,9 @@ private:
         // Named rather than a temporary in the co_await expression: g++ 12 destroys such
         // temporaries twice.
         auto exchange = client.perform(
-            {*url, body.dump(),
-             std::chrono::duration_cast<std::chrono::milliseconds>(HttpLanguageModel::responseTimeLimit)});
+            {.url = *url,
+             .jsonBody = body.dump(),
+             .timeLimit = std::chrono::duration_cast<std::chrono::milliseconds>(HttpLanguageModel::responseTimeLimit)});
         HttpResponse response;
         try {
             response = co_await std::move(exchange);
@@ -225,8 +226,8 @@ async::Task<LanguageModelAvailability> HttpLanguageModel::probe(CurlHttpClient c
     LanguageModelAvailability result = LanguageModelAvailability::modelNotReady;
     std::optional<std::string> firstModel;
     if (const auto url = settings.url(modelsPath)) {
-        auto exchange =
-            client.perform({*url, std::nullopt, std::chrono::duration_cast<std::chrono::milliseconds>(probeTimeLimit)});
+        auto exchange = client.perform(
+            {.url = *url, .timeLimit = std::chrono::duration_cast<std::chrono::milliseconds>(probeTimeLimit)});
         try {
             const HttpResponse response = co_await std::move(exchange);
             if (isSuccess(response.status)) {

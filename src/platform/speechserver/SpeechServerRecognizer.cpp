@@ -4,9 +4,9 @@
 #include "async/Spawn.h"
 #include "async/Timeout.h"
 #include "platform/SpeechRecognizerError.h"
+#include "platform/speechserver/JapaneseLocale.h"
 #include "platform/speechserver/SpeechServerError.h"
 
-#include <cctype>
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
@@ -20,6 +20,14 @@ using Connection = WebSocketClient::Connection;
 bool isCancellation(const std::system_error& error)
 {
     return error.code() == async::cancellationErrorCode();
+}
+
+// Where the settings' server listens, when it is one of this kind.
+std::optional<WebSocketEndpoint> webSocketOf(const SpeechServerSettings& settings)
+{
+    const auto address = settings.address();
+    if (!address || address->kind != SpeechServerKind::streamingWebSocket) return std::nullopt;
+    return address->webSocket;
 }
 
 // How a part of the conversation ended; made into an exception by whoever reports it, on its
@@ -237,7 +245,7 @@ public:
     async::Task<void> start(async::AsyncChannel<SpeechAnalyzerInput> input) override
     {
         const auto settings = settings_();
-        const auto endpoint = settings.server();
+        const auto endpoint = webSocketOf(settings);
         if (!endpoint)
             throw SpeechServerUnavailable(SpeechRecognizerError::noServerAddress, settings.endpoint,
                                           "no usable speech server address is set up");
@@ -299,14 +307,6 @@ private:
     async::TaskHandle<void> writer_;
 };
 
-// Whether `locale` (BCP 47 or POSIX style) is Japanese.
-bool isJapanese(std::string_view locale)
-{
-    const auto language = locale.substr(0, locale.find_first_of("-_"));
-    return language.size() == 2 && std::tolower(static_cast<unsigned char>(language[0])) == 'j' &&
-           std::tolower(static_cast<unsigned char>(language[1])) == 'a';
-}
-
 } // namespace
 
 SpeechServerRecognizer::SpeechServerRecognizer(SettingsSource settings, WebSocketClient client)
@@ -317,7 +317,7 @@ SpeechServerRecognizer::SpeechServerRecognizer(SettingsSource settings, WebSocke
 
 async::Task<bool> SpeechServerRecognizer::isTranscriberAvailable()
 {
-    const auto endpoint = settings_().server();
+    const auto endpoint = webSocketOf(settings_());
     if (!endpoint) co_return false;
     try {
         const auto connection = co_await client_.connect(*endpoint, connectTimeLimit);
@@ -331,7 +331,7 @@ async::Task<bool> SpeechServerRecognizer::isTranscriberAvailable()
 
 async::Task<std::optional<std::string>> SpeechServerRecognizer::supportedLocale(std::string locale)
 {
-    if (!isJapanese(locale)) co_return std::nullopt;
+    if (!isJapaneseLocale(locale)) co_return std::nullopt;
     co_return std::string(supportedLocaleIdentifier);
 }
 

@@ -265,6 +265,11 @@ void WebSocketClient::Engine::shutdown()
 
 WebSocketClient::WebSocketClient() : engine_(std::make_shared<Engine>()) {}
 
+bool WebSocketClient::isUpgradeDeclined(const std::system_error& error) noexcept
+{
+    return error.code() == std::error_code(boost::system::error_code(websocket::error::upgrade_declined));
+}
+
 void WebSocketClient::shutdown() const
 {
     engine_->shutdown();

@@ -45,6 +45,11 @@ public:
     [[nodiscard]] async::Task<std::shared_ptr<Connection>> connect(WebSocketEndpoint endpoint,
                                                                    std::chrono::milliseconds timeLimit) const;
 
+    // Whether `error`, with which `connect` failed, says that a server answered the handshake
+    // with an ordinary HTTP response rather than accepting the upgrade: an HTTP server that speaks
+    // no WebSocket.
+    [[nodiscard]] static bool isUpgradeDeclined(const std::system_error& error) noexcept;
+
     // Aborts every connection of every copy (their receivers end with the cancellation error,
     // resumed on their executors, which must still exist) and joins the thread; later
     // connections fail at once with the cancellation error. The owner calls it before the

@@ -160,6 +160,28 @@ private:
     SpeechAssetStatus status_;
 };
 
+// A speech server on this machine whose check always finds the same; what is typed is kept.
+class StillSpeechServerSetup final : public SpeechServerSetup {
+public:
+    explicit StillSpeechServerSetup(SpeechServerStatus status) : status_(status) {}
+    std::string address() const override { return address_; }
+    std::string model() const override { return model_; }
+    std::string defaultModel() const override { return "whisper-1"; }
+    bool isOnThisMachine() const override { return true; }
+    std::optional<SpeechServerAddressProblem> setAddress(std::string_view address) override
+    {
+        address_ = address;
+        return std::nullopt;
+    }
+    void setModel(std::string_view model) override { model_ = model; }
+    async::Task<SpeechServerStatus> checkStatus() override { co_return status_; }
+
+private:
+    SpeechServerStatus status_;
+    std::string address_ = "ws://127.0.0.1:2700";
+    std::string model_;
+};
+
 // --- Language model and words ------------------------------------------------------------------
 
 class StillLanguageModel final : public LanguageModel {
@@ -329,6 +351,8 @@ StillServices makeStillServices(const StillMachine& machine)
         .applicationState = std::make_shared<StillApplicationState>(),
         .audioDevices = std::make_shared<StillAudioDevices>(machine.devices, machine.defaultInputDeviceUID),
         .speechRecognizer = std::make_shared<StillSpeechRecognizer>(machine.speechModel),
+        .speechServerSetup = machine.speechServer ? std::make_shared<StillSpeechServerSetup>(*machine.speechServer)
+                                                  : nullptr,
         .languageModel = std::make_shared<StillLanguageModel>(machine.languageModel),
         .wordTokenizer = std::make_shared<StillWordTokenizer>(),
         .accessibility = std::make_shared<StillAccessibility>(),

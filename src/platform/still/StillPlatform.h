@@ -12,6 +12,7 @@
 #include "platform/Pasteboard.h"
 #include "platform/ProcessRunner.h"
 #include "platform/SpeechRecognizer.h"
+#include "platform/SpeechServerSetup.h"
 #include "platform/SystemPermissions.h"
 #include "platform/TranslocationLookup.h"
 #include "platform/WallClock.h"
@@ -37,6 +38,9 @@ struct StillMachine {
     std::vector<AudioDeviceDescription> devices;
     std::optional<std::string> defaultInputDeviceUID;
     SpeechAssetStatus speechModel = SpeechAssetStatus::installed;
+    // The speech server at ws://127.0.0.1:2700, as its check finds it; none: the recogniser is
+    // no server of the user's.
+    std::optional<SpeechServerStatus> speechServer = SpeechServerStatus::connected;
     LanguageModelAvailability languageModel = LanguageModelAvailability::available;
 };
 
@@ -52,6 +56,8 @@ struct StillServices {
     std::shared_ptr<const ApplicationState> applicationState;
     std::shared_ptr<AudioDevices> audioDevices;
     std::shared_ptr<SpeechRecognizer> speechRecognizer;
+    // Null when the machine has no speech server.
+    std::shared_ptr<SpeechServerSetup> speechServerSetup;
     std::shared_ptr<LanguageModel> languageModel;
     std::shared_ptr<const WordTokenizer> wordTokenizer;
     std::shared_ptr<Accessibility> accessibility;
