@@ -103,6 +103,8 @@ public:
                 .quit = quit,
             },
             !ui::MenuBarItem::isTrayAvailable());
+        // Ready before the first dictation, in the event loop's first turns.
+        overlay_->prepare();
     }
 
     // The members go in reverse order: the tray item and the menu, which refer to the model,

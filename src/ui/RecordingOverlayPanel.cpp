@@ -4,11 +4,14 @@
 #include "ui/Theme.h"
 
 #include <QCoreApplication>
+#include <QBackingStore>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPainterPath>
 #include <QRegion>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -16,6 +19,7 @@
 #include <cassert>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace orvane::ui {
 
@@ -35,6 +39,20 @@ QRegion roundedRegion(QSize size)
     QPainterPath path;
     path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
     return QRegion(path.toFillPolygon().toPolygon());
+}
+
+// What `prepare` draws: every mode, the failure with the localized message and with one that
+// mixes the scripts a message can hold (kanji, hiragana, katakana, full-width punctuation, Latin
+// letters and digits), each shaped for the first time by its own font.
+std::vector<RecordingOverlayState> preparedStates()
+{
+    return {
+        {RecordingOverlayMode::recording, "", 0},
+        {RecordingOverlayMode::processing, "", 0},
+        {RecordingOverlayMode::copied, "", 0},
+        {RecordingOverlayMode::failure, "", 0},
+        {RecordingOverlayMode::failure, "マイクを開始できませんでした。The speech server at ws://127.0.0.1:2700 doesn’t answer.", 0},
+    };
 }
 
 } // namespace
@@ -65,6 +83,7 @@ void RecordingOverlayPanel::show(RecordingOverlayMode mode, const std::string& t
 {
     assert(onGuiThread());
     const RecordingOverlayState state{mode, text, audioLevel};
+    preparation_.reset();
     if (!panel_) makePanel();
     const bool changed = !frameState_ || frameState_->mode != mode || frameState_->text != text;
     // The desktop's setting is read when the content changes, not at every level update.
@@ -99,6 +118,46 @@ void RecordingOverlayPanel::placeOnScreenOf(const platform::FocusLocation& focus
     panel_->raise();
 }
 
+void RecordingOverlayPanel::prepare()
+{
+    assert(onGuiThread());
+    if (frameState_ || preparation_) return;
+    preparation_ = std::make_unique<QObject>();
+    prepareFrom(0);
+}
+
+void RecordingOverlayPanel::prepareFrom(std::size_t step)
+{
+    QTimer::singleShot(0, preparation_.get(), [this, step] {
+        const auto states = preparedStates();
+        if (step == 0) {
+            if (!panel_) makePanel();
+            // The native window, with the application's icon drawn for it.
+            panel_->winId();
+            // The screen's image of the panel, at its largest: a later size reuses its memory.
+            panel_->backingStore()->resize(proposedSize);
+        } else if (step <= states.size()) {
+            drawOffScreen(states[step - 1]);
+        } else {
+            view_->setState({}, false);
+            preparation_.release()->deleteLater();
+            return;
+        }
+        prepareFrom(step + 1);
+    });
+}
+
+void RecordingOverlayPanel::drawOffScreen(const RecordingOverlayState& state)
+{
+    view_->setState(state, false);
+    panel_->resize(view_->fittingSize(proposedSize).expandedTo(minimumSize));
+    const double ratio = panel_->devicePixelRatioF();
+    QImage image(panel_->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    panel_->render(&image);
+}
+
 void RecordingOverlayPanel::makePanel()
 {
     const bool compositing = environment_.isCompositing && environment_.isCompositing();
@@ -112,6 +171,9 @@ void RecordingOverlayPanel::makePanel()
     panel_->setObjectName("recordingOverlay");
     auto* layout = new QVBoxLayout(panel_.get());
     layout->setContentsMargins(0, 0, 0, 0);
+    // The panel's size is the content's fitting size alone: a minimum the layout kept from an
+    // earlier, larger content would hold it wide.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
     view_ = new RecordingOverlayView(*strings_, panel_.get());
     view_->setBackgroundOpacity(compositing ? translucentBackgroundOpacity : 1.0);
     layout->addWidget(view_);

@@ -5,10 +5,12 @@
 #include "ui/FocusScreen.h"
 #include "ui/RecordingOverlayState.h"
 
+#include <QObject>
 #include <QPointer>
 #include <QScreen>
 #include <QSize>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,6 +32,10 @@ class RecordingOverlayView;
 // provisional one comes within a moment); a later answer that names another screen moves it.
 // While on the screen it is measured and placed again only when the mode or the message changes:
 // the many level updates of a recording just redraw the meter. GUI thread only.
+//
+// `prepare` makes the panel ahead of the first `show` and draws each mode once off the screen, so
+// that Qt's work done only once per process (the native window, its icon, shaping the message
+// font's scripts, the first drawing) is not done while the user dictates.
 class RecordingOverlayPanel final : public pipeline::OverlayController {
 public:
     // The content is measured within this size; the panel is never smaller than the minimum.
@@ -58,6 +64,12 @@ public:
     void show(pipeline::RecordingOverlayMode mode, const std::string& text, float audioLevel) override;
     void hide() override;
 
+    // Makes the panel's window, without showing it, and measures and draws each mode (a message
+    // in Japanese and in Latin letters among them) off the screen, one step per turn of the event
+    // loop so that none holds the loop long. The first `show` ends what is left of it. Leaves the
+    // panel as `show` expects it: hidden, with nothing shown yet.
+    void prepare();
+
     // The message of the copied and failure modes: `state.text` unless it is empty, else the
     // mode's own ("overlay.copied", "overlay.failed"); empty for the other modes.
     [[nodiscard]] static std::string messageText(const RecordingOverlayState& state,
@@ -66,11 +78,17 @@ public:
     // The panel and its content, once the first `show` has made them.
     [[nodiscard]] QWidget* panel() const noexcept { return panel_.get(); }
     [[nodiscard]] RecordingOverlayView* view() const noexcept { return view_; }
+    // `prepare` has steps left.
+    [[nodiscard]] bool isPreparing() const noexcept { return preparation_ != nullptr; }
     // The state the panel was last measured and placed for.
     [[nodiscard]] const std::optional<RecordingOverlayState>& frameState() const noexcept { return frameState_; }
 
 private:
     void makePanel();
+    // The steps of `prepare`, from `step` on, each in its own turn of the event loop.
+    void prepareFrom(std::size_t step);
+    // Measures and draws `state` into an image: everything the screen's first drawing needs.
+    void drawOffScreen(const RecordingOverlayState& state);
     // The answer to where the user works: the panel's screen from now on.
     void placeOnScreenOf(const platform::FocusLocation& focus);
     void reposition();
@@ -85,6 +103,8 @@ private:
     bool appearing_ = false;
     async::Subscription focusRequest_;
     QPointer<QScreen> screen_;
+    // While `prepare` has steps left: the steps' receiver, deleted to cancel them.
+    std::unique_ptr<QObject> preparation_;
 };
 
 } // namespace orvane::ui

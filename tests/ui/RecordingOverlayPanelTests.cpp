@@ -8,7 +8,10 @@
 #include "FocusAnswers.h"
 #include "UiTestApplication.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
 #include <QLabel>
 #include <QScreen>
 #include <QWidget>
@@ -251,6 +254,65 @@ TEST_F(RecordingOverlayPanelTest, WithoutACompositorTheCornersAreCutByAMask)
     composited.show(RecordingOverlayMode::processing, "", 0);
     EXPECT_TRUE(composited.panel()->mask().isEmpty());
     EXPECT_TRUE(composited.panel()->testAttribute(Qt::WA_TranslucentBackground));
+}
+
+// Runs the turns of the event loop that `prepare` takes.
+void finishPreparing(const RecordingOverlayPanel& overlay)
+{
+    for (int turn = 0; turn < 100 && overlay.isPreparing(); ++turn) QCoreApplication::processEvents();
+    ASSERT_FALSE(overlay.isPreparing());
+}
+
+TEST_F(RecordingOverlayPanelTest, PreparingMakesTheWindowAndLeavesItHiddenWithNothingShown)
+{
+    overlay.prepare();
+    finishPreparing(overlay);
+    QWidget* panel = overlay.panel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->testAttribute(Qt::WA_WState_Created));
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(overlay.frameState().has_value());
+    EXPECT_EQ(overlay.view()->state(), RecordingOverlayState{});
+    EXPECT_EQ(focus.requestCount(), 0U);
+}
+
+TEST_F(RecordingOverlayPanelTest, APreparedOverlayShowsEachModeAsAFreshOne)
+{
+    overlay.prepare();
+    finishPreparing(overlay);
+    RecordingOverlayPanel fresh(strings, {.reduceMotion = [] { return false; },
+                                          .isCompositing = [this] { return compositing; },
+                                          .locateFocus = FocusAnswers::atOnce()});
+    const RecordingOverlayState states[] = {
+        {RecordingOverlayMode::failure, "The microphone is busy.", 0},
+        {RecordingOverlayMode::recording, "", 0.4F},
+        {RecordingOverlayMode::processing, "", 0},
+        {RecordingOverlayMode::copied, "", 0},
+        {RecordingOverlayMode::failure, "マイクを開始できませんでした。", 0},
+    };
+    for (const auto& state : states) {
+        SCOPED_TRACE(::testing::Message() << pipeline::modeName(state.mode) << " \"" << state.text << '"');
+        overlay.show(state.mode, state.text, state.audioLevel);
+        fresh.show(state.mode, state.text, state.audioLevel);
+        overlay.view()->levelMeter().settle();
+        fresh.view()->levelMeter().settle();
+        EXPECT_TRUE(overlay.panel()->isVisible());
+        EXPECT_EQ(overlay.panel()->geometry(), fresh.panel()->geometry());
+        EXPECT_EQ(overlay.view()->message().text(), fresh.view()->message().text());
+        EXPECT_EQ(overlay.panel()->grab().toImage(), fresh.panel()->grab().toImage());
+    }
+}
+
+TEST_F(RecordingOverlayPanelTest, TheFirstShowEndsThePreparation)
+{
+    overlay.prepare();
+    QCoreApplication::processEvents();
+    overlay.show(RecordingOverlayMode::recording, "", 0.5F);
+    EXPECT_FALSE(overlay.isPreparing());
+    for (int turn = 0; turn < 20; ++turn) QCoreApplication::processEvents();
+    EXPECT_TRUE(overlay.panel()->isVisible());
+    EXPECT_EQ(overlay.view()->state(), (RecordingOverlayState{RecordingOverlayMode::recording, "", 0.5F}));
+    EXPECT_EQ(overlay.panel()->geometry(), expectedFrame({132, 44}));
 }
 
 TEST(OverlayMessageTextTest, TheGivenTextElseTheModesOwn)
