@@ -146,6 +146,24 @@ TEST_F(PlistUserDefaultsTest, ReadsBinaryPropertyLists)
     EXPECT_EQ(PlistUserDefaults(file).dictionaryRepresentation().size(), 5u);
 }
 
+TEST_F(PlistUserDefaultsTest, AKeyHoldingANulCharacterIsLeftOut)
+{
+    // A binary list of {"ok": 1, "キー\0": true}, the second key in UTF-16 as other tools write
+    // keys outside ASCII. libplist ends the process when asked for such a key.
+    const unsigned char binary[] = {
+        0x62, 0x70, 0x6c, 0x69, 0x73, 0x74, 0x30, 0x30, 0xd2, 0x01, 0x02, 0x03, 0x04, 0x52, 0x6f, 0x6b,
+        0x63, 0x30, 0xad, 0x30, 0xfc, 0x00, 0x00, 0x10, 0x01, 0x09, 0x08, 0x0d, 0x10, 0x17, 0x19, 0x00,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x00,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1a};
+    writeFile(file, std::string_view(reinterpret_cast<const char*>(binary), sizeof binary));
+
+    PlistUserDefaults defaults(file);
+    EXPECT_EQ(defaults.dictionaryRepresentation(), (base::PropertyValue::Dictionary{{"ok", 1}}));
+    defaults.set("other", 2);
+    EXPECT_EQ(PlistUserDefaults(file).dictionaryRepresentation(),
+              (base::PropertyValue::Dictionary{{"ok", 1}, {"other", 2}}));
+}
+
 TEST_F(PlistUserDefaultsTest, MissingFileIsAnEmptyStoreAndNoChangeWritesNothing)
 {
     PlistUserDefaults defaults(file);

@@ -2,6 +2,7 @@
 
 #include "async/Spawn.h"
 #include "platform/LanguageModelError.h"
+#include "platform/llm/LanguageModelServerProtocol.h"
 
 #include <nlohmann/json.hpp>
 
@@ -46,30 +47,6 @@ namespace {
 bool isSuccess(long status)
 {
     return status >= 200 && status < 300;
-}
-
-// Whether the /v1/models answer lists `model` ({"data":[{"id":"..."}, ...]}).
-bool listsModel(const std::string& body, const std::string& model)
-{
-    const auto answer = nlohmann::json::parse(body, nullptr, false);
-    if (!answer.is_object() || !answer.contains("data") || !answer["data"].is_array()) return false;
-    for (const auto& entry : answer["data"]) {
-        if (entry.is_object() && entry.contains("id") && entry["id"].is_string() && entry["id"] == model) return true;
-    }
-    return false;
-}
-
-// The generated text of a chat completion, choices[0].message.content.
-std::optional<std::string> completionContent(const std::string& body)
-{
-    const auto answer = nlohmann::json::parse(body, nullptr, false);
-    if (!answer.is_object() || !answer.contains("choices")) return std::nullopt;
-    const auto& choices = answer["choices"];
-    if (!choices.is_array() || choices.empty() || !choices[0].is_object() || !choices[0].contains("message"))
-        return std::nullopt;
-    const auto& message = choices[0]["message"];
-    if (!message.is_object() || !message.contains("content") || !message["content"].is_string()) return std::nullopt;
-    return message["content"].get<std::string>();
 }
 
 class HttpLanguageModelSession final : public LanguageModelSession {
@@ -128,7 +105,7 @@ private:
         }
         if (!isSuccess(response.status))
             throw std::system_error(LanguageModelError::serverError, "HTTP status " + std::to_string(response.status));
-        auto content = completionContent(response.body);
+        auto content = LanguageModelServerProtocol::completionContent(response.body);
         if (!content) throw std::system_error(LanguageModelError::malformedResponse, "no choices[0].message.content");
         co_return std::move(*content);
     }
@@ -196,7 +173,7 @@ async::Task<LanguageModelAvailability> HttpLanguageModel::probe(CurlHttpClient c
             client.perform({*url, std::nullopt, std::chrono::duration_cast<std::chrono::milliseconds>(probeTimeLimit)});
         try {
             const HttpResponse response = co_await std::move(exchange);
-            if (isSuccess(response.status) && (!settings.model || listsModel(response.body, *settings.model)))
+            if (isSuccess(response.status) && (!settings.model || LanguageModelServerProtocol::listsModel(response.body, *settings.model)))
                 result = LanguageModelAvailability::available;
         } catch (const std::system_error& error) {
             if (error.code().category() != curlErrorCategory()) {

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orvane::platform {
+
+// How the answers of a server with the OpenAI-compatible chat API are read (what HttpLanguageModel
+// sends is described there). Both readers take the body as the server sent it, whatever it is.
+struct LanguageModelServerProtocol {
+    // Whether the answer to GET /v1/models, {"data":[{"id":"..."}, ...]}, lists `model`; false
+    // for anything else.
+    [[nodiscard]] static bool listsModel(std::string_view body, std::string_view model);
+
+    // The generated text of a chat completion, choices[0].message.content; nullopt when the body
+    // has no such text.
+    [[nodiscard]] static std::optional<std::string> completionContent(std::string_view body);
+};
+
+} // namespace orvane::platform
