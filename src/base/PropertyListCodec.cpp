@@ -110,8 +110,11 @@ std::optional<PropertyValue> read(plist_t node, int depth)
     }
     case PLIST_STRING: {
         std::uint64_t length = 0;
-        const char* text = plist_get_string_ptr(node, &length);
-        return PropertyValue(std::string(text, static_cast<std::size_t>(length)));
+        const char* bytes = plist_get_string_ptr(node, &length);
+        const std::string_view text(bytes, static_cast<std::size_t>(length));
+        // Only a binary list can hold one (UTF-16 U+0000), and no string of a property list may.
+        if (text.find('\0') != std::string_view::npos) return std::nullopt;
+        return PropertyValue(std::string(text));
     }
     case PLIST_DATA: {
         std::uint64_t length = 0;
