@@ -52,6 +52,19 @@ PropertyValue::Array readArray(plist_t node, int depth)
     return array;
 }
 
+// libplist 2.2 asserts, and so ends the process, when it hands out a dictionary key that holds a
+// NUL character, which a binary list can give (a UTF-16 key with U+0000). Its XML writer shows the
+// whole key, so each key is looked at there first.
+bool holdsNul(plist_t key)
+{
+    char* xml = nullptr;
+    std::uint32_t length = 0;
+    plist_to_xml(key, &xml, &length);
+    const bool found = std::string_view(xml, length).find('\0') != std::string_view::npos;
+    plist_to_xml_free(xml);
+    return found;
+}
+
 PropertyValue::Dictionary readDictionary(plist_t node, int depth)
 {
     PropertyValue::Dictionary dictionary;
@@ -59,11 +72,14 @@ PropertyValue::Dictionary readDictionary(plist_t node, int depth)
     plist_dict_new_iter(node, &iterator);
     const std::unique_ptr<void, decltype(&std::free)> iteratorOwner(iterator, &std::free);
     while (true) {
-        char* key = nullptr;
         plist_t element = nullptr;
-        plist_dict_next_item(node, iterator, &key, &element);
-        const std::unique_ptr<char, decltype(&std::free)> keyOwner(key, &std::free);
+        plist_dict_next_item(node, iterator, nullptr, &element);
         if (element == nullptr) break;
+        const plist_t keyNode = plist_dict_item_get_key(element);
+        if (keyNode == nullptr || holdsNul(keyNode)) continue;
+        char* key = nullptr;
+        plist_get_key_val(keyNode, &key);
+        const std::unique_ptr<char, decltype(&std::free)> keyOwner(key, &std::free);
         if (key == nullptr) continue;
         if (auto value = read(element, depth + 1)) dictionary.insert_or_assign(std::string(key), std::move(*value));
     }
@@ -94,8 +110,11 @@ std::optional<PropertyValue> read(plist_t node, int depth)
     }
     case PLIST_STRING: {
         std::uint64_t length = 0;
-        const char* text = plist_get_string_ptr(node, &length);
-        return PropertyValue(std::string(text, static_cast<std::size_t>(length)));
+        const char* bytes = plist_get_string_ptr(node, &length);
+        const std::string_view text(bytes, static_cast<std::size_t>(length));
+        // Only a binary list can hold one (UTF-16 U+0000), and no string of a property list may.
+        if (text.find('\0') != std::string_view::npos) return std::nullopt;
+        return PropertyValue(std::string(text));
     }
     case PLIST_DATA: {
         std::uint64_t length = 0;

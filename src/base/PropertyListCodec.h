@@ -18,7 +18,8 @@ namespace orvane::base {
 //   tools write those) reads as a real of that magnitude;
 // - dates read as reals: seconds since 1970-01-01 00:00 UTC, so writing the list back stores a
 //   real in place of the date;
-// - UIDs (found only in keyed archives) are left out of their array or dictionary.
+// - UIDs (found only in keyed archives) are left out of their array or dictionary, and so are
+//   strings, and dictionary entries whose key, that hold a NUL character (binary lists can).
 [[nodiscard]] std::optional<PropertyValue> parsePropertyList(std::string_view bytes);
 
 // The XML property list of `value`. Integers are written signed ("-5"); reals with 17

@@ -146,6 +146,27 @@ TEST_F(PlistUserDefaultsTest, ReadsBinaryPropertyLists)
     EXPECT_EQ(PlistUserDefaults(file).dictionaryRepresentation().size(), 5u);
 }
 
+TEST_F(PlistUserDefaultsTest, KeysAndStringsHoldingANulCharacterAreLeftOut)
+{
+    // A binary list of {"ok": 1, "キー\0": true, "name": "名前\0"}, the strings outside ASCII in
+    // UTF-16 as other tools write them. libplist ends the process when asked for such a key, and
+    // such a string would be cut short when written back.
+    const unsigned char binary[] = {
+        0x62, 0x70, 0x6c, 0x69, 0x73, 0x74, 0x30, 0x30, 0xd3, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x54,
+        0x6e, 0x61, 0x6d, 0x65, 0x52, 0x6f, 0x6b, 0x63, 0x30, 0xad, 0x30, 0xfc, 0x00, 0x00, 0x63, 0x54,
+        0x0d, 0x52, 0x4d, 0x00, 0x00, 0x10, 0x01, 0x09, 0x08, 0x0f, 0x14, 0x17, 0x1e, 0x25, 0x27, 0x00,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x07, 0x00,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x28,
+    };
+    writeFile(file, std::string_view(reinterpret_cast<const char*>(binary), sizeof binary));
+
+    PlistUserDefaults defaults(file);
+    EXPECT_EQ(defaults.dictionaryRepresentation(), (base::PropertyValue::Dictionary{{"ok", 1}}));
+    defaults.set("other", 2);
+    EXPECT_EQ(PlistUserDefaults(file).dictionaryRepresentation(),
+              (base::PropertyValue::Dictionary{{"ok", 1}, {"other", 2}}));
+}
+
 TEST_F(PlistUserDefaultsTest, MissingFileIsAnEmptyStoreAndNoChangeWritesNothing)
 {
     PlistUserDefaults defaults(file);

@@ -2,6 +2,7 @@
 
 #include "async/Spawn.h"
 #include "platform/LanguageModelError.h"
+#include "platform/llm/LanguageModelServerProtocol.h"
 
 #include <nlohmann/json.hpp>
 
@@ -63,20 +64,6 @@ bool isSuccess(long status)
     return status >= 200 && status < 300;
 }
 
-// The model ids of a /v1/models answer ({"data":[{"id":"..."}, ...]}), in its order; nullopt
-// when it is not such a list.
-std::optional<std::vector<std::string>> listedModels(const std::string& body)
-{
-    const auto answer = nlohmann::json::parse(body, nullptr, false);
-    if (!answer.is_object() || !answer.contains("data") || !answer["data"].is_array()) return std::nullopt;
-    std::vector<std::string> models;
-    for (const auto& entry : answer["data"]) {
-        if (entry.is_object() && entry.contains("id") && entry["id"].is_string())
-            models.push_back(entry["id"].get<std::string>());
-    }
-    return models;
-}
-
 // What a successful /v1/models answer says about `model` (none set up: any model will do).
 LanguageModelAvailability availabilityIn(const std::optional<std::vector<std::string>>& models,
                                          const std::optional<std::string>& model)
@@ -87,19 +74,6 @@ LanguageModelAvailability availabilityIn(const std::optional<std::vector<std::st
     if (model && std::find(models->begin(), models->end(), *model) == models->end())
         return LanguageModelAvailability::modelNotFound;
     return LanguageModelAvailability::available;
-}
-
-// The generated text of a chat completion, choices[0].message.content.
-std::optional<std::string> completionContent(const std::string& body)
-{
-    const auto answer = nlohmann::json::parse(body, nullptr, false);
-    if (!answer.is_object() || !answer.contains("choices")) return std::nullopt;
-    const auto& choices = answer["choices"];
-    if (!choices.is_array() || choices.empty() || !choices[0].is_object() || !choices[0].contains("message"))
-        return std::nullopt;
-    const auto& message = choices[0]["message"];
-    if (!message.is_object() || !message.contains("content") || !message["content"].is_string()) return std::nullopt;
-    return message["content"].get<std::string>();
 }
 
 class HttpLanguageModelSession final : public LanguageModelSession {
@@ -159,7 +133,7 @@ private:
         }
         if (!isSuccess(response.status))
             throw std::system_error(LanguageModelError::serverError, "HTTP status " + std::to_string(response.status));
-        auto content = completionContent(response.body);
+        auto content = LanguageModelServerProtocol::completionContent(response.body);
         if (!content) throw std::system_error(LanguageModelError::malformedResponse, "no choices[0].message.content");
         co_return std::move(*content);
     }
@@ -231,7 +205,7 @@ async::Task<LanguageModelAvailability> HttpLanguageModel::probe(CurlHttpClient c
         try {
             const HttpResponse response = co_await std::move(exchange);
             if (isSuccess(response.status)) {
-                const auto models = listedModels(response.body);
+                const auto models = LanguageModelServerProtocol::listedModels(response.body);
                 result = availabilityIn(models, settings.model);
                 if (models && !models->empty()) firstModel = models->front();
             }
