@@ -37,12 +37,12 @@ class X11Keymap;
 // A frozen keyboard is the whole desktop's: a watchdog thread, on a connection of its own, sees
 // the raw presses of the grabbed keys, and when the main thread has not answered one within
 // `answerTimeLimit` it lets the press go on itself (on the main connection, as only the grabbing
-// client may). Main thread and watchdog claim each press by its server time, so exactly one of
-// them answers it. While a withheld key is held its auto-repeats freeze the keyboard too, without
+// client may). Main thread and watchdog claim each press by its server time and its place in that
+// millisecond, so exactly one of them answers it. While a withheld key is held its auto-repeats freeze the keyboard too, without
 // a raw event to show it: when the main thread has answered none of them for longer than the
 // repeat interval plus the limit, the watchdog drops the key's grabs. Either way the taps are
 // switched off, and each enabled callback hears so (tap-disabled-by-timeout) once the main thread
-// reads the grabbed event again; the press the watchdog let go never reaches a callback.
+// reads the keyboard's events again; the press the watchdog let go never reaches a callback.
 class X11EventTapFactory final : public EventTapFactory {
 public:
     // Far beyond the main thread's usual answer (well under a millisecond) or a busy turn of its
