@@ -10,8 +10,11 @@
 #include "platform/x11/XTestTypist.h"
 #include "support/desktop/DesktopTest.h"
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace orvane::hotkey {
@@ -43,6 +46,19 @@ protected:
     std::shared_ptr<GlobalHotkeyMonitor> monitor = GlobalHotkeyMonitor::create(taps, monitors, application);
     std::vector<std::string> reports;
 };
+
+// Blocks the main thread, as a hung GUI would, until the terminal has received `text` (or five
+// seconds passed); whether it did.
+bool stallUntilTyped(const TerminalTarget& terminal, const std::string& text)
+{
+    using namespace std::chrono_literals;
+    const auto limit = std::chrono::steady_clock::now() + 5s;
+    while (terminal.text().find(text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() > limit) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
 
 TEST_F(HotkeyTest, RightAltPressedWithXdotoolIsReportedAsPressAndRelease)
 {
@@ -111,6 +127,57 @@ TEST_F(HotkeyTest, TheProgramsOwnTypingOfTheShortcutKeyIsNeitherReportedNorWithh
     xdotool({"key", "space"});
     ASSERT_TRUE(waitUntil([&] { return reports.size() == 2; }));
     EXPECT_EQ(terminal.text(), "a b c");
+}
+
+TEST_F(HotkeyTest, APressTheStalledMainThreadCannotAnswerGoesOnAndSwitchesTheTapOff)
+{
+    std::vector<platform::KeyboardEventType> seen;
+    const platform::EventTapOptions options{platform::eventMaskBit(platform::KeyboardEventType::keyDown),
+                                            platform::KeyCombination{f9Key, 0}};
+    const auto tap = taps.createEventTap(options, [&](const platform::KeyboardEvent& event) {
+        seen.push_back(event.type);
+        return std::optional<platform::KeyboardEvent>{};
+    });
+    ASSERT_TRUE(tap);
+    tap->setEnabled(true);
+    settle();
+
+    // The grab freezes the keyboard at the press; the main thread does not turn.
+    xdotool({"key", "F9"});
+    xdotool({"type", "abc"});
+    EXPECT_TRUE(stallUntilTyped(terminal, "abc")) << terminal.text();
+
+    // Back on the main thread the press is over: only the timeout reaches the callback.
+    settle();
+    EXPECT_EQ(seen, std::vector{platform::KeyboardEventType::tapDisabledByTimeout});
+    const std::string typed = terminal.text();
+    tap->setEnabled(true);
+    xdotool({"key", "F9"});
+    xdotool({"key", "x"});
+    EXPECT_TRUE(waitUntil([&] { return terminal.text() == typed + "x"; })) << terminal.text();
+    EXPECT_EQ(seen, (std::vector{platform::KeyboardEventType::tapDisabledByTimeout, platform::KeyboardEventType::keyDown,
+                                 platform::KeyboardEventType::keyUp}));
+}
+
+TEST_F(HotkeyTest, TheRepeatsOfAShortcutHeldThroughAStallDoNotFreezeTheKeyboard)
+{
+    using namespace std::chrono_literals;
+    watch(InputShortcut{f9Key, 0, false});
+    xdotool({"keydown", "F9"});
+    ASSERT_TRUE(waitUntil([&] { return reports.size() == 1; }));
+
+    // Past the server's repeat delay (660 ms) the held key repeats into the grab, which the
+    // stalled main thread cannot answer.
+    std::this_thread::sleep_for(1s);
+    xdotool({"type", "abc"});
+    EXPECT_TRUE(stallUntilTyped(terminal, "abc")) << terminal.text();
+    xdotool({"keyup", "F9"});
+
+    // The release still ends the press, and the shortcut works again.
+    ASSERT_TRUE(waitUntil([&] { return reports.size() == 2; }));
+    xdotool({"key", "F9"});
+    ASSERT_TRUE(waitUntil([&] { return reports.size() == 4; }));
+    EXPECT_EQ(reports, (std::vector<std::string>{"press", "release", "press", "release"}));
 }
 
 } // namespace

@@ -47,6 +47,9 @@ XErrorHandler previousHandler = nullptr;
 
 X11Display::X11Display(const std::string& name)
 {
+    // Thread-safe connections: Xlib 1.8 sets this up by itself before any call, older ones only
+    // when asked before the first connection.
+    XInitThreads();
     std::unique_ptr<Display, decltype(&XCloseDisplay)> display(XOpenDisplay(name.empty() ? nullptr : name.c_str()),
                                                                &XCloseDisplay);
     if (!display) {

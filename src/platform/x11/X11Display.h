@@ -18,9 +18,10 @@ union _XEvent;
 namespace orvane::platform {
 
 // One connection to the X server for the keyboard adapters, with the extensions they use
-// (XInputExtension 2.1 or later, XTEST, XKEYBOARD). One thread at a time: the connection is not
-// set up for concurrent use, so the adapters use theirs on the main thread and code on other
-// threads hops there (or keeps a connection of its own behind a lock).
+// (XInputExtension 2.1 or later, XTEST, XKEYBOARD). One thread at a time: the adapters use theirs
+// on the main thread and code on other threads hops there (or keeps a connection of its own
+// behind a lock). Xlib itself is thread-safe, which lets a watchdog thread send the one request
+// that cannot wait for the main thread (thawing a keyboard that the connection's grab froze).
 //
 // Events are read on the main thread: the event loop watches `fileDescriptor()` and calls
 // `processPendingEvents()`, which hands every event to the listeners (generic events with their

@@ -6,6 +6,7 @@
 #include "platform/x11/InjectedKeyRegistry.h"
 #include "platform/x11/X11KeyboardWatcher.h"
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -31,10 +32,26 @@ class X11Keymap;
 // A tap without a key to withhold sees nothing (the event monitors observe everything else); a
 // key that needs Function, or modifiers that no key of the layout sets, cannot be grabbed, and
 // neither can a key that another client has grabbed with the same modifiers: createEventTap then
-// answers nullptr. X11 never switches a tap off by itself. Main thread only; the factory must
-// outlive its taps.
+// answers nullptr. Main thread only; the factory must outlive its taps.
+//
+// A frozen keyboard is the whole desktop's: a watchdog thread, on a connection of its own, sees
+// the raw presses of the grabbed keys, and when the main thread has not answered one within
+// `answerTimeLimit` it lets the press go on itself (on the main connection, as only the grabbing
+// client may). Main thread and watchdog claim each press by its server time and its place in that
+// millisecond, so exactly one of them answers it. While a withheld key is held its auto-repeats freeze the keyboard too, without
+// a raw event to show it: when the main thread has answered none of them for longer than the
+// repeat interval plus the limit, the watchdog drops the key's grabs. Either way the taps are
+// switched off, and each enabled callback hears so (tap-disabled-by-timeout) once the main thread
+// reads the keyboard's events again; the press the watchdog let go never reaches a callback.
 class X11EventTapFactory final : public EventTapFactory {
 public:
+    // Far beyond the main thread's usual answer (well under a millisecond) or a busy turn of its
+    // event loop, so that a loaded machine does not switch the taps off; short enough that a
+    // stall of the main thread is felt as a lag of the keyboard, not as a hung desktop.
+    static constexpr std::chrono::milliseconds answerTimeLimit{250};
+
+    // Opens the watchdog's own connection to the display of `display`. Throws std::system_error
+    // (X11Error) when it cannot.
     X11EventTapFactory(X11Display& display, X11Keymap& keymap, X11KeyboardWatcher& watcher,
                        InjectedKeyRegistry& injected, const async::Executor& clock);
     ~X11EventTapFactory() override;
@@ -47,6 +64,7 @@ public:
 private:
     class Tap;
     struct TapState;
+    class Watchdog;
 
     [[nodiscard]] std::optional<std::vector<int>> grabModifiers(std::uint64_t flags);
     [[nodiscard]] bool grab(TapState& state);
@@ -56,6 +74,11 @@ private:
     void handleWatchedKey(const X11KeyboardWatcher::KeyEvent& key);
     void withhold(unsigned keycode);
     void endWithholding();
+    // Takes over what the watchdog did while the main thread was away.
+    void catchUpWithWatchdog();
+    // After the watchdog answered for it: the taps are off, and their callbacks hear so.
+    void switchOffAfterTimeout();
+    void updateWatchedKeys();
 
     X11Display& display_;
     X11Keymap& keymap_;
@@ -66,8 +89,11 @@ private:
     std::vector<std::shared_ptr<TapState>> taps_;
     // The key whose press a tap withheld, until its release.
     std::optional<unsigned> withheld_;
+    // Whether the withheld key is grabbed with any modifiers (the watchdog may have dropped it).
+    bool repeatsGrabbed_ = false;
     async::Subscription grabbedEvents_;
     async::Subscription watchedKeys_;
+    std::unique_ptr<Watchdog> watchdog_;
 };
 
 } // namespace orvane::platform
