@@ -166,9 +166,13 @@ TEST_F(PulseCommands, AServerThatGoesAwayMidDictationEndsItWithWhatWasHeardAndSa
     PulseDaemon daemon({"test-microphone", 48000, 1, "Test Microphone"});
     const auto speech = platform::WavFile::read(sample("tenki.wav"));
     std::thread cutting([&] {
-        // Once the dictation records: the whole sample, then the server goes away.
+        // Once the dictation records: the whole sample, then the server goes away. What the daemon
+        // has read is not yet what the client has been sent: two seconds of silence after the
+        // speech carry the speech to the client before the daemon stops, however loaded the machine.
         if (!eventually([&] { return !daemon.pactl({"list", "short", "source-outputs"}).empty(); })) return;
-        daemon.feed(speech.samples());
+        std::vector<float> spokenThenSilent(speech.samples().begin(), speech.samples().end());
+        spokenThenSilent.resize(spokenThenSilent.size() + 2 * 48000);
+        daemon.feed(spokenThenSilent);
         (void)daemon.waitUntilConsumed(serverLimit);
         daemon.stop();
     });
