@@ -5,7 +5,9 @@
 // - the judge, asked about candidates 1 and 2, gives verdicts on exactly those two, or fails with
 //   decodingFailure when the content does not fit the schema and with inconsistentJudgment when
 //   it judges other ids, never anything else;
-// - a judgment list read from the content, written back as JSON, reads back as itself.
+// - a judgment list read from the content, written back as JSON, reads back as itself;
+// - the model ids read from a model list, written back as a list of those models, read back as
+//   themselves, in their order.
 #include "async/ManualExecutor.h"
 #include "async/Spawn.h"
 #include "filler/ContextualFillerJudgmentList.h"
@@ -22,8 +24,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 using namespace orvane;
 using filler::ContextualFillerJudgmentList;
@@ -42,6 +46,13 @@ std::string completion(const std::string& content)
 {
     return nlohmann::json{{"choices", {{{"index", 0}, {"message", {{"role", "assistant"}, {"content", content}}}}}}}
         .dump();
+}
+
+std::string modelList(const std::vector<std::string>& models)
+{
+    nlohmann::json data = nlohmann::json::array();
+    for (const auto& model : models) data.push_back({{"id", model}, {"object", "model"}});
+    return nlohmann::json{{"object", "list"}, {"data", data}}.dump();
 }
 
 std::string written(const ContextualFillerJudgmentList& list)
@@ -89,7 +100,9 @@ void judge(const std::string& content)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view body(reinterpret_cast<const char*>(data), size);
-    (void)LanguageModelServerProtocol::listedModels(body);
+    if (const auto models = LanguageModelServerProtocol::listedModels(body))
+        check(LanguageModelServerProtocol::listedModels(modelList(*models)) == models,
+              "a model list written back reads as other models");
 
     const auto content = LanguageModelServerProtocol::completionContent(body);
     if (!content) return 0;
