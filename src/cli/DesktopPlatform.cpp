@@ -109,6 +109,10 @@ DesktopPlatform::~DesktopPlatform()
     // transcription, a recogniser connection) end before the executors they resume on.
     httpClient_->shutdown();
     speechServerClient_->shutdown();
+    // The tasks that the model and its views cancelled as they went (the accessibility watch, the
+    // onboarding's refresh) end in the main executor's next turn, which the finished event loop
+    // no longer gives: they take it here, rather than be dropped asleep with their frames.
+    desktop_->executor.runUntilIdle();
 }
 
 async::Executor& DesktopPlatform::mainExecutor() noexcept

@@ -30,7 +30,8 @@ struct X11Desktop;
 // one microphone and the results are replayed.
 //
 // Make it on the GUI thread after the QApplication; it must outlive the application model built
-// from it. Throws std::system_error when there is no usable X display.
+// from it. As it goes, the main executor gets a last turn for what the model left due. Throws
+// std::system_error when there is no usable X display.
 class DesktopPlatform {
 public:
     DesktopPlatform();

@@ -3,6 +3,7 @@
 // the packaging's name and version.
 #include "AppModelTest.h"
 
+#include "app/OnboardingStatusRefresh.h"
 #include "hotkey/InputShortcutStorage.h"
 #include "platform/posix/BuildApplicationInformation.h"
 
@@ -237,6 +238,34 @@ TEST_F(AppModelTest, WhatTheModelStartedDoesNothingOnceItIsGone)
     // The query already asked for runs out; the finished installation reads no status.
     EXPECT_EQ(countOf(recognizer->calls, "status"), queried + 1);
     EXPECT_THAT(statuses, ElementsAre(SpeechModelStatus::downloading));
+}
+
+// Its periodic loops hold the model weakly: the accessibility watch, which the model cancels as it
+// goes, and the onboarding's refresh, which its view stops as it goes with the model's windows or
+// which ends by itself at its next beat.
+TEST_F(AppModelTest, TheLastOwnerLettingGoEndsTheModelAndTheLoopsItStarted)
+{
+    for (const bool viewStopsTheRefresh : {true, false}) {
+        SCOPED_TRACE(viewStopsTheRefresh ? "the view stops the refresh" : "the refresh is left running");
+        makeModel();
+        OnboardingStatusRefresh refresh(model, main);
+        refresh.start();
+        // Both loops asleep, between two beats.
+        executor.advance(AppModel::accessibilityWatchInterval + 1s);
+        ASSERT_TRUE(refresh.isRunning());
+        const std::weak_ptr<AppModel> weakModel = model;
+        const int reads = permissions->accessibilityReads();
+        const auto queries = countOf(recognizer->calls, "status");
+
+        model.reset();
+        EXPECT_TRUE(weakModel.expired()) << "nothing the model started keeps it alive";
+        if (viewStopsTheRefresh) refresh.stop();
+        executor.advance(OnboardingStatusRefresh::interval);
+        EXPECT_FALSE(refresh.isRunning());
+        executor.advance(10 * AppModel::accessibilityWatchInterval);
+        EXPECT_EQ(permissions->accessibilityReads(), reads);
+        EXPECT_EQ(countOf(recognizer->calls, "status"), queries);
+    }
 }
 
 TEST_F(AppModelTest, TheUpdateItemStartsTheUpdaterFirstAndOnlyOnce)

@@ -1,5 +1,8 @@
 #include "platform/qt/QtMainExecutor.h"
 
+#include "async/Sleep.h"
+#include "async/Spawn.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
@@ -16,6 +19,12 @@ namespace orvane::platform {
 namespace {
 
 using namespace std::chrono_literals;
+
+async::Task<void> sleepLong(bool& started)
+{
+    started = true;
+    co_await async::sleepFor(1h);
+}
 
 // The Qt event loop is real: these tests wait in real time for its timers.
 class QtMainExecutorTest : public ::testing::Test {
@@ -105,6 +114,24 @@ TEST_F(QtMainExecutorTest, JobsLeftWhenItIsDestroyedAreDroppedUnrun)
     QTimer::singleShot(20ms, &loop, &QEventLoop::quit);
     loop.exec();
     EXPECT_FALSE(ran);
+}
+
+// After the event loop: a task cancelled then still takes its last step, and what is due later
+// waits.
+TEST_F(QtMainExecutorTest, RunUntilIdleOutsideTheEventLoopLetsACancelledTaskEndAndLeavesLaterJobs)
+{
+    bool started = false;
+    const auto sleeper = async::spawn(executor, sleepLong(started));
+    ASSERT_TRUE(runUntil([&] { return started; }));
+    bool laterRan = false;
+    executor.postDelayed(1h, [&] { laterRan = true; });
+
+    sleeper.cancel();
+    EXPECT_FALSE(sleeper.isDone());
+    EXPECT_GE(executor.runUntilIdle(), 1U);
+    EXPECT_TRUE(sleeper.isDone());
+    EXPECT_FALSE(laterRan);
+    EXPECT_EQ(executor.runUntilIdle(), 0U);
 }
 
 } // namespace

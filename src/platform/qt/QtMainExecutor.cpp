@@ -73,6 +73,21 @@ async::TimePoint QtMainExecutor::now() const
     return async::Clock::now();
 }
 
+std::size_t QtMainExecutor::runUntilIdle()
+{
+    std::size_t ran = 0;
+    for (;;) {
+        std::optional<async::Job> job;
+        {
+            const std::lock_guard lock(mutex_);
+            job = queue_.popDue(async::Clock::now());
+        }
+        if (!job) return ran;
+        (*job)();
+        ++ran;
+    }
+}
+
 void QtMainExecutor::requestWake()
 {
     QCoreApplication::postEvent(receiver_.get(), new QEvent(wakeEventType));

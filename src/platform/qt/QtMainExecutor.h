@@ -3,6 +3,7 @@
 #include "async/Executor.h"
 #include "async/TimedJobQueue.h"
 
+#include <cstddef>
 #include <memory>
 #include <mutex>
 
@@ -26,6 +27,12 @@ public:
     void post(async::Job job) override;
     void postDelayed(async::Duration delay, async::Job job) override;
     [[nodiscard]] async::TimePoint now() const override;
+
+    // Runs on the GUI thread, outside the event loop, the jobs due now and those they post for
+    // now; later ones stay queued. Returns how many ran. For the turn after the event loop has
+    // ended: a task cancelled at shutdown still takes its last step, where dropping its wake-up
+    // would leave it suspended for good, its frame never freed.
+    std::size_t runUntilIdle();
 
 private:
     class Receiver;
