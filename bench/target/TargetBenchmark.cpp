@@ -11,17 +11,15 @@
 #include "platform/x11/X11WindowList.h"
 #include "platform/x11/X11Workspace.h"
 #include "support/ChildProcess.h"
+#include "support/XvfbServer.h"
 
 #include <benchmark/benchmark.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-#include <poll.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -41,28 +39,11 @@ constexpr int windowCount = 20;
 // Process numbers no process has, one per window; the last window's program is in front.
 constexpr long firstOwner = 4'000'000;
 
-// Xvfb on a free display (written to descriptor 3 when it accepts connections); DISPLAY names it.
-std::unique_ptr<testing::ChildProcess> startServer()
+// The bench's own X server; DISPLAY names it for everything started after it.
+testing::XvfbServer startServer()
 {
-    std::array<int, 2> pipe{};
-    if (::pipe(pipe.data()) != 0) throw std::runtime_error("pipe");
-    auto server = std::make_unique<testing::ChildProcess>(
-        std::vector<std::string>{"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1280x800x24"},
-        std::vector<std::pair<int, int>>{{3, pipe[1]}});
-    ::close(pipe[1]);
-    std::string number;
-    while (number.empty() || number.back() != '\n') {
-        pollfd readable{pipe[0], POLLIN, 0};
-        std::array<char, 16> buffer{};
-        if (::poll(&readable, 1, 20'000) <= 0) break;
-        const auto count = ::read(pipe[0], buffer.data(), buffer.size());
-        if (count <= 0) break;
-        number.append(buffer.data(), static_cast<std::size_t>(count));
-    }
-    ::close(pipe[0]);
-    if (number.empty() || number.back() != '\n') throw std::runtime_error("Xvfb did not start");
-    number.pop_back();
-    ::setenv("DISPLAY", (":" + number).c_str(), 1);
+    testing::XvfbServer server;
+    ::setenv("DISPLAY", server.display().c_str(), 1);
     return server;
 }
 
@@ -154,7 +135,7 @@ private:
 };
 
 struct Desktop {
-    std::unique_ptr<testing::ChildProcess> server = startServer();
+    testing::XvfbServer server = startServer();
     testing::ChildProcess manager{{"openbox", "--sm-disable"}};
     OtherPrograms programs;
     platform::X11Workspace workspace;

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -166,14 +167,15 @@ TEST_F(PulseCommands, AServerThatGoesAwayMidDictationEndsItWithWhatWasHeardAndSa
     PulseDaemon daemon({"test-microphone", 48000, 1, "Test Microphone"});
     const auto speech = platform::WavFile::read(sample("tenki.wav"));
     std::thread cutting([&] {
-        // Once the dictation records: the whole sample, then the server goes away. What the daemon
-        // has read is not yet what the client has been sent: two seconds of silence after the
-        // speech carry the speech to the client before the daemon stops, however loaded the machine.
+        // Once the dictation records: the whole sample and a pause, then the server goes away. The
+        // pipe source reads its FIFO as fast as it is written, so what the daemon has read is not
+        // yet what the client has taken in: the client gets two real seconds for that.
         if (!eventually([&] { return !daemon.pactl({"list", "short", "source-outputs"}).empty(); })) return;
         std::vector<float> spokenThenSilent(speech.samples().begin(), speech.samples().end());
         spokenThenSilent.resize(spokenThenSilent.size() + 2 * 48000);
         daemon.feed(spokenThenSilent);
         (void)daemon.waitUntilConsumed(serverLimit);
+        std::this_thread::sleep_for(std::chrono::seconds(2));
         daemon.stop();
     });
     // Neither --seconds nor Enter: only the cut ends the recording.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/ChildProcess.h"
+#include "support/XvfbServer.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ public:
     [[nodiscard]] static const std::string& display();
 
 private:
-    std::unique_ptr<ChildProcess> server_;
+    std::unique_ptr<XvfbServer> server_;
     std::unique_ptr<QGuiApplication> application_;
 };
 
