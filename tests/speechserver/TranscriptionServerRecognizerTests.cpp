@@ -66,7 +66,8 @@ protected:
         const std::string& model = "")
     {
         return std::make_shared<TranscriptionServerRecognizer>(
-            [address, model] { return SpeechServerSettings{address, model}; }, client, answerLimit);
+            [address, model] { return SpeechServerSettings{address, model}; }, client,
+            TranscriptionServerRecognizer::Options{.answerLimit = answerLimit});
     }
 
     template <typename T>
