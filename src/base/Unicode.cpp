@@ -136,16 +136,16 @@ std::string lettersAndDigitsFolded(std::string_view utf8)
     const icu::UnicodeString folded =
         folding->normalize(icu::UnicodeString(false, kept.data(), static_cast<std::int32_t>(kept.size())), status);
     if (U_FAILURE(status)) throw std::runtime_error("ICU could not fold a text");
-    std::u16string result;
+    icu::UnicodeString letters;
     for (std::int32_t i = 0; i < folded.length();) {
         const UChar32 codePoint = folded.char32At(i);
-        const std::int32_t next = folded.moveIndex32(i, 1);
-        const auto category = U_GET_GC_MASK(codePoint);
-        if ((category & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0)
-            result.append(folded.getBuffer() + i, static_cast<std::size_t>(next - i));
-        i = next;
+        i = folded.moveIndex32(i, 1);
+        if ((U_GET_GC_MASK(codePoint) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0) letters.append(codePoint);
     }
-    return fromUtf16(result);
+    // Once more: a mark that followed what was dropped may now compose with the letter before it.
+    const icu::UnicodeString result = folding->normalize(letters, status);
+    if (U_FAILURE(status)) throw std::runtime_error("ICU could not fold a text");
+    return fromUtf16(std::u16string_view(result.getBuffer(), static_cast<std::size_t>(result.length())));
 }
 
 } // namespace orvane::base
