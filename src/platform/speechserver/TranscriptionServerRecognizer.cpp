@@ -100,6 +100,7 @@ async::Task<Answer> transcribe(CurlHttpClient client, Target target, base::Speec
         .timeLimit = options->answerLimit + audioLength,
         .connectTimeLimit = TranscriptionServerRecognizer::connectTimeLimit,
     };
+    // The WAV file holds them now: a long wait for the answer need not keep the audio twice.
     piece.samples = {};
     auto exchange = client.perform(std::move(request));
     HttpResponse response;
