@@ -1,11 +1,14 @@
 #include "base/Unicode.h"
 
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
+#include <unicode/unistr.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 
 namespace orvane::base {
 
@@ -116,6 +119,33 @@ std::string_view trimmingWhitespaceAndNewlines(std::string_view text) noexcept
         end = text.size() - rest.size();
     }
     return start < end ? text.substr(start, end - start) : text.substr(0, 0);
+}
+
+std::string lettersAndDigitsFolded(std::string_view utf8)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* folding = icu::Normalizer2::getNFKCCasefoldInstance(status);
+    if (U_FAILURE(status)) throw std::runtime_error("ICU has no NFKC case folding");
+    std::u16string kept;
+    for (const std::string_view piece : splitCodePoints(utf8)) {
+        const auto codePoint = firstCodePoint(piece);
+        // The replacement character stands for an ill-formed sequence here.
+        if (!codePoint || (*codePoint == 0xFFFD && piece != "\uFFFD")) continue;
+        kept += toUtf16(piece);
+    }
+    const icu::UnicodeString folded =
+        folding->normalize(icu::UnicodeString(false, kept.data(), static_cast<std::int32_t>(kept.size())), status);
+    if (U_FAILURE(status)) throw std::runtime_error("ICU could not fold a text");
+    icu::UnicodeString letters;
+    for (std::int32_t i = 0; i < folded.length();) {
+        const UChar32 codePoint = folded.char32At(i);
+        i = folded.moveIndex32(i, 1);
+        if ((U_GET_GC_MASK(codePoint) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0) letters.append(codePoint);
+    }
+    // Once more: a mark that followed what was dropped may now compose with the letter before it.
+    const icu::UnicodeString result = folding->normalize(letters, status);
+    if (U_FAILURE(status)) throw std::runtime_error("ICU could not fold a text");
+    return fromUtf16(std::u16string_view(result.getBuffer(), static_cast<std::size_t>(result.length())));
 }
 
 } // namespace orvane::base

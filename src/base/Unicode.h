@@ -42,4 +42,10 @@ namespace orvane::base {
 // `text`.
 [[nodiscard]] std::string_view trimmingWhitespaceAndNewlines(std::string_view text) noexcept;
 
+// The letters, marks and digits of `utf8` after NFKC case folding, without anything else
+// (spaces, punctuation, symbols): texts that differ only in width, case, punctuation or spacing
+// ("ご視聴ありがとうございました。" and "ご視聴 ありがとうございました!") give the same string.
+// Ill-formed sequences are dropped.
+[[nodiscard]] std::string lettersAndDigitsFolded(std::string_view utf8);
+
 } // namespace orvane::base

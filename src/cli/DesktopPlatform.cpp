@@ -1,6 +1,7 @@
 #include "cli/DesktopPlatform.h"
 
 #include "cli/X11Desktop.h"
+#include "pipeline/InputTiming.h"
 #include "platform/atspi/AtspiAccessibility.h"
 #include "platform/curl/CurlHttpClient.h"
 #include "platform/json/JsonStringTables.h"
@@ -161,7 +162,14 @@ DesktopPlatform::SpeechInput DesktopPlatform::liveSpeechInput()
                               access->requestMicrophoneAccess(std::move(completion));
                           }},
         .recognizer = std::make_shared<platform::AnySpeechServerRecognizer>(
-            [defaults] { return platform::SpeechServerSettings::load(*defaults); }, *speechServerClient_, *httpClient_),
+            [defaults] { return platform::SpeechServerSettings::load(*defaults); }, *speechServerClient_, *httpClient_,
+            platform::TranscriptionServerRecognizer::Options{
+                // The timing is read again as the dictation starts, as the controller reads it.
+                .sendsPiecesAtPauses =
+                    [defaults] { return pipeline::loadInputTiming(*defaults) == pipeline::InputTiming::streaming; },
+                .silencePhrases = platform::SilencePhrases::load(platform::resourcesDirectory() /
+                                                                 platform::SilencePhrases::resourcePath),
+            }),
         .serverSetup =
             std::make_shared<platform::UserDefaultsSpeechServerSetup>(defaults, *speechServerClient_, *httpClient_),
     };

@@ -124,8 +124,9 @@ pipeline::StreamingSessionFactory headlessStreamingSessions(const std::shared_pt
 // The recogniser of the dictation: the recorded results when --results names them, otherwise the
 // speech server of the settings, of the kind its address names. The dictation's own exchange with
 // that server is the check that it answers; when it does not, the dictation fails with a message
-// that names its address.
-std::shared_ptr<platform::SpeechRecognizer> makeRecognizer(const Options& options,
+// that names its address. A transcription server is sent pieces cut at the pauses in streaming
+// timing.
+std::shared_ptr<platform::SpeechRecognizer> makeRecognizer(const Options& options, pipeline::InputTiming timing,
                                                            const std::shared_ptr<platform::PlistUserDefaults>& defaults,
                                                            const platform::WebSocketClient& speechServerClient,
                                                            const platform::CurlHttpClient& httpClient,
@@ -134,7 +135,12 @@ std::shared_ptr<platform::SpeechRecognizer> makeRecognizer(const Options& option
     if (!options.results.empty())
         return std::make_shared<platform::RecordedSpeechRecognizer>(options.results, background);
     return std::make_shared<platform::AnySpeechServerRecognizer>(
-        [defaults] { return platform::SpeechServerSettings::load(*defaults); }, speechServerClient, httpClient);
+        [defaults] { return platform::SpeechServerSettings::load(*defaults); }, speechServerClient, httpClient,
+        platform::TranscriptionServerRecognizer::Options{
+            .sendsPiecesAtPauses = [timing] { return timing == pipeline::InputTiming::streaming; },
+            .silencePhrases = platform::SilencePhrases::load(platform::resourcesDirectory() /
+                                                            platform::SilencePhrases::resourcePath),
+        });
 }
 
 // Presses at the start of the audio and returns once the dictation is over (`over`). The
@@ -190,7 +196,8 @@ int run(std::span<const std::string> args)
     const std::optional<MicrophoneInput> microphone = file ? std::nullopt : std::make_optional<MicrophoneInput>();
     const platform::WebSocketClient speechServerClient;
     const platform::CurlHttpClient client;
-    const auto recognizer = makeRecognizer(options, defaults, speechServerClient, client, background);
+    const auto timing = options.timing.value_or(pipeline::loadInputTiming(*defaults));
+    const auto recognizer = makeRecognizer(options, timing, defaults, speechServerClient, client, background);
 
     const auto model = std::make_shared<platform::HttpLanguageModel>(
         [defaults] { return platform::LanguageModelServerSettings::load(*defaults); }, client, loop);
@@ -229,7 +236,6 @@ int run(std::span<const std::string> args)
         });
     };
     const auto pace = options.fast ? WavFileAudioEngine::Pace::asFastAsPossible : WavFileAudioEngine::Pace::realTime;
-    const auto timing = options.timing.value_or(pipeline::loadInputTiming(*defaults));
     const auto controller = pipeline::VoiceInputController::create(
         {
             .speechEngine = std::make_shared<speech::SystemSpeechEngine>(recognizer, background),

@@ -10,9 +10,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,7 +45,12 @@ protected:
     // Runs `orvane dictate` on the sample with `more` arguments and the test's own settings folder.
     Outcome dictate(const std::vector<std::string>& more = {}) const
     {
-        std::vector<std::string> arguments{"dictate", "--audio", (sourceDirectory() / "resources/samples/tenki.wav").string()};
+        return dictateFile(sourceDirectory() / "resources/samples/tenki.wav", more);
+    }
+
+    Outcome dictateFile(const std::filesystem::path& audio, const std::vector<std::string>& more) const
+    {
+        std::vector<std::string> arguments{"dictate", "--audio", audio.string()};
         arguments.insert(arguments.end(), more.begin(), more.end());
         const auto run =
             orvane::testing::runOrvane(arguments, {}, {{"XDG_CONFIG_HOME", config.path().string()}, {"LC_ALL", "C"}});
@@ -55,6 +65,34 @@ protected:
 <!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
 <plist version="1.0"><dict><key>speech.server.endpoint</key><string>)"
             << address << "</string>" << more << "</dict></plist>\n";
+    }
+
+    // A 16 kHz mono WAV file of 440 Hz tones at -20 dBFS and silences, of the given lengths in
+    // tenths of a second, tone first.
+    std::filesystem::path writeTones(const std::string& name, const std::vector<int>& tenths) const
+    {
+        std::string samples;
+        bool tone = true;
+        for (const int length : tenths) {
+            for (int i = 0; i < length * 1600; ++i) {
+                const double value = tone ? 4634.0 * std::sin(2 * std::numbers::pi * 440 * i / 16000.0) : 0;
+                const auto sample = static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(value)));
+                samples += static_cast<char>(sample & 0xFF);
+                samples += static_cast<char>(sample >> 8);
+            }
+            tone = !tone;
+        }
+        const auto little = [](std::uint32_t value, int bytes) {
+            std::string out;
+            for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+            return out;
+        };
+        const auto size = static_cast<std::uint32_t>(samples.size());
+        const auto path = config.path() / name;
+        std::ofstream(path, std::ios::binary) << "RIFF" << little(36 + size, 4) << "WAVEfmt " << little(16, 4)
+                                               << little(1, 2) << little(1, 2) << little(16000, 4) << little(32000, 4)
+                                               << little(2, 2) << little(16, 2) << "data" << little(size, 4) << samples;
+        return path;
     }
 
     orvane::testing::TemporaryDirectory config;
@@ -168,6 +206,48 @@ TEST_F(DictateWithSpeechServer, TypesTheTranscriptOfATranscriptionServerAtTheEnd
         if (e["event"] == "insert") typed.push_back(e);
     EXPECT_EQ(typed, (std::vector<nlohmann::json>{insertion("unicode-keyboard-events", "今日はいい天気ですね")}));
     EXPECT_EQ(server.requests().size(), 1u);
+}
+
+// In real time: the first piece is typed while the recording goes on (its level meter still shows
+// the second tone afterwards), and each piece is a request of its own.
+TEST_F(DictateWithSpeechServer, TypesThePiecesOfATranscriptionServerWhileTheUserSpeaksInStreamingTiming)
+{
+    LoopbackHttpServer server(
+        [count = std::make_shared<std::atomic<int>>(0)](const auto&) {
+            return transcript((*count)++ == 0 ? "一つ目。" : "二つ目。");
+        },
+        LoopbackHttpServer::Serving::concurrently);
+    storeEndpoint(server.baseUrl());
+    const auto outcome = dictateFile(writeTones("pieces.wav", {8, 12, 8, 2}), {"--timing", "streaming"});
+    EXPECT_EQ(outcome.exitCode, 0);
+    std::vector<nlohmann::json> typed;
+    std::optional<std::size_t> firstTyped;
+    std::size_t lastLoud = 0;
+    for (std::size_t i = 0; i < outcome.events.size(); ++i) {
+        const auto& e = outcome.events[i];
+        if (e["event"] == "insert") {
+            typed.push_back(e);
+            if (!firstTyped) firstTyped = i;
+        }
+        if (e["event"] == "overlay" && e["mode"] == "recording" && e["level"].get<double>() > 0.3) lastLoud = i;
+    }
+    EXPECT_EQ(typed, (std::vector<nlohmann::json>{insertion("unicode-keyboard-events", "一つ目。"),
+                                                  insertion("unicode-keyboard-events", "二つ目。")}));
+    ASSERT_TRUE(firstTyped);
+    EXPECT_LT(*firstTyped, lastLoud) << "the first piece came before the second was spoken";
+    EXPECT_EQ(server.requests().size(), 2u);
+}
+
+TEST_F(DictateWithSpeechServer, SilenceMakesNoRequestOfATranscriptionServer)
+{
+    LoopbackHttpServer server([](const auto&) { return transcript("ご視聴ありがとうございました"); });
+    storeEndpoint(server.baseUrl());
+    const auto silent = writeTones("silent.wav", {0, 20});
+    for (const char* timing : {"batch", "streaming"}) {
+        const auto outcome = dictateFile(silent, {"--timing", timing, "--fast"});
+        for (const auto& e : outcome.events) EXPECT_NE(e["event"], "insert") << timing << ": " << e.dump();
+    }
+    EXPECT_TRUE(server.requests().empty());
 }
 
 TEST_F(DictateWithSpeechServer, SaysWhatWentWrongWithATranscriptionServer)

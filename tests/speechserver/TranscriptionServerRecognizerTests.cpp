@@ -6,7 +6,9 @@
 #include "support/MultipartForm.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <ostream>
 #include <vector>
@@ -28,6 +30,12 @@ std::shared_ptr<const PcmBlock> tenthOfASecond(std::int16_t first)
     std::vector<std::int16_t> samples(1600);
     for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::int16_t>(first + static_cast<int>(i));
     return std::make_shared<const PcmBlock>(PcmBlock::fromInterleaved<std::int16_t>(16000, 1, samples));
+}
+
+// A tenth of a second of digital silence.
+std::shared_ptr<const PcmBlock> tenthOfSilence()
+{
+    return std::make_shared<const PcmBlock>(PcmBlock::fromInterleaved<std::int16_t>(16000, 1, std::vector<std::int16_t>(1600)));
 }
 
 // The samples of `frames` tenths of a second from tenthOfASecond(0), tenthOfASecond(1), ...,
@@ -66,7 +74,18 @@ protected:
         const std::string& model = "")
     {
         return std::make_shared<TranscriptionServerRecognizer>(
-            [address, model] { return SpeechServerSettings{address, model}; }, client, answerLimit);
+            [address, model] { return SpeechServerSettings{address, model}; }, client,
+            TranscriptionServerRecognizer::Options{.answerLimit = answerLimit});
+    }
+
+    // A recogniser that sends pieces cut at the pauses, as in streaming timing.
+    std::shared_ptr<TranscriptionServerRecognizer> piecesRecognizerFor(const std::string& address,
+                                                                       SilencePhrases phrases = {})
+    {
+        return std::make_shared<TranscriptionServerRecognizer>(
+            [address] { return SpeechServerSettings{address, ""}; }, client,
+            TranscriptionServerRecognizer::Options{.sendsPiecesAtPauses = [] { return true; },
+                                                   .silencePhrases = std::move(phrases)});
     }
 
     template <typename T>
@@ -82,11 +101,22 @@ protected:
     // started.
     struct Session {
         std::shared_ptr<SpeechAnalyzer> analyzer;
+        async::AsyncChannel<SpeechAnalyzerInput> input;
         async::TaskHandle<void> reader;
         async::TaskHandle<void> finalized;
         std::shared_ptr<Outcome> outcome = std::make_shared<Outcome>();
     };
     Session begin(const std::shared_ptr<TranscriptionServerRecognizer>& recognizer, int frames)
+    {
+        auto session = open(recognizer);
+        for (int frame = 0; frame < frames; ++frame) session.input.send(tenthOfASecond(static_cast<std::int16_t>(frame)));
+        close(session);
+        return session;
+    }
+
+    // An analyzer of `recognizer` that has started, with its results read by a task of their own;
+    // the test gives it its input.
+    Session open(const std::shared_ptr<TranscriptionServerRecognizer>& recognizer)
     {
         Session session;
         const auto transcriber = recognizer->makeTranscriber("ja-JP", {.reportsVolatileResults = true});
@@ -98,12 +128,25 @@ protected:
                 outcome->resultsError = error.code();
             }
         });
-        const async::AsyncChannel<SpeechAnalyzerInput> input;
-        await(session.analyzer->start(input));
-        for (int frame = 0; frame < frames; ++frame) input.send(tenthOfASecond(static_cast<std::int16_t>(frame)));
-        input.close();
-        session.finalized = async::spawn(executor, session.analyzer->finalizeAndFinishThroughEndOfInput());
+        await(session.analyzer->start(session.input));
         return session;
+    }
+
+    // Sends `tenths` tenths of a second of the counting samples (speech), or of silence.
+    static void speak(Session& session, int tenths)
+    {
+        for (int frame = 0; frame < tenths; ++frame) session.input.send(tenthOfASecond(static_cast<std::int16_t>(frame)));
+    }
+    static void pause(Session& session, int tenths)
+    {
+        for (int frame = 0; frame < tenths; ++frame) session.input.send(tenthOfSilence());
+    }
+
+    // Ends `session`'s input and starts its finalizing.
+    void close(Session& session)
+    {
+        session.input.close();
+        session.finalized = async::spawn(executor, session.analyzer->finalizeAndFinishThroughEndOfInput());
     }
 
     // Waits for the end of `session`'s finalizing and results, and gives its outcome.
@@ -285,6 +328,93 @@ TEST_F(TranscriptionServerRecognizerTest, SilenceOfNoLengthMakesNoRequest)
     EXPECT_FALSE(outcome.failure);
     EXPECT_TRUE(outcome.results.empty());
     EXPECT_TRUE(server.requests().empty());
+}
+
+// Streaming timing: each piece goes out as soon as its pause has ended it, while the speech goes
+// on, and the answers become results in the order of their audio, though the second comes first.
+TEST_F(TranscriptionServerRecognizerTest, SendsEachPieceAsItsPauseEndsAndKeepsTheAnswersInOrder)
+{
+    LoopbackHttpServer server(
+        [count = std::make_shared<std::atomic<int>>(0)](const auto&) {
+            const int index = (*count)++;
+            auto response = answer(200, nlohmann::json{{"text", index == 0 ? "一つ目" : "二つ目"}}.dump());
+            if (index == 0) response.delay = 500ms;
+            return response;
+        },
+        LoopbackHttpServer::Serving::concurrently);
+    auto session = open(piecesRecognizerFor(server.baseUrl()));
+    speak(session, 8);
+    pause(session, 6);
+    ASSERT_TRUE(runUntilRequests(server, 1)) << "the first piece goes out while the input goes on";
+    speak(session, 5);
+    pause(session, 6);
+    ASSERT_TRUE(runUntilRequests(server, 2));
+    pause(session, 3);
+    close(session);
+    const auto outcome = finish(session);
+    EXPECT_FALSE(outcome.failure) << outcome.failure.message();
+    EXPECT_EQ(outcome.results, (std::vector<SpeechRecognitionResult>{{"一つ目", true}, {"二つ目", true}}));
+
+    // Each piece keeps its pause; the silence after the last one is not sent.
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    std::vector<std::size_t> lengths;
+    for (const auto& request : requests) {
+        const auto form = MultipartForm::parse(request.headers.at("content-type"), request.body);
+        ASSERT_TRUE(form);
+        lengths.push_back(form->parts.at("file").data.size() - 44);
+    }
+    EXPECT_EQ(lengths, (std::vector<std::size_t>{41600, 35200})) << "1.3 s and 1.1 s";
+}
+
+TEST_F(TranscriptionServerRecognizerTest, AudioWithoutSpeechMakesNoRequestInEitherTiming)
+{
+    LoopbackHttpServer server([](const auto&) { return answer(200, R"({"text": "ご視聴ありがとうございました"})"); });
+    for (const bool pieces : {false, true}) {
+        auto session = open(pieces ? piecesRecognizerFor(server.baseUrl()) : recognizerFor(server.baseUrl()));
+        pause(session, 30);
+        close(session);
+        const auto outcome = finish(session);
+        EXPECT_FALSE(outcome.failure) << pieces;
+        EXPECT_TRUE(outcome.results.empty()) << pieces;
+    }
+    EXPECT_TRUE(server.requests().empty());
+}
+
+// A phrase of the list is taken for the model's invention only on audio with little speech.
+TEST_F(TranscriptionServerRecognizerTest, DropsAnInventedPhraseOfAPieceWithMarginalSpeech)
+{
+    LoopbackHttpServer server([](const auto&) { return answer(200, R"({"text": "ご視聴ありがとうございました。"})"); });
+    auto session = open(piecesRecognizerFor(server.baseUrl(), SilencePhrases({"ご視聴ありがとうございました"})));
+    speak(session, 3);
+    pause(session, 6);
+    speak(session, 15);
+    close(session);
+    const auto outcome = finish(session);
+    EXPECT_FALSE(outcome.failure) << outcome.failure.message();
+    EXPECT_EQ(server.requests().size(), 2u);
+    EXPECT_EQ(outcome.results, (std::vector<SpeechRecognitionResult>{{"ご視聴ありがとうございました。", true}}))
+        << "only the answer for the piece of 1.5 s of speech is kept";
+}
+
+// Cancelling ends every piece's request at once.
+TEST_F(TranscriptionServerRecognizerTest, CancellingEndsEveryPiecesRequest)
+{
+    LoopbackHttpServer server([](const auto&) { return std::nullopt; }, LoopbackHttpServer::Serving::concurrently);
+    auto session = open(piecesRecognizerFor(server.baseUrl()));
+    speak(session, 3);
+    pause(session, 6);
+    speak(session, 3);
+    pause(session, 6);
+    ASSERT_TRUE(runUntilRequests(server, 2));
+    const auto stopped = std::chrono::steady_clock::now();
+    await(session.analyzer->cancelAndFinishNow());
+    close(session);
+    const auto outcome = finish(session, 2s);
+    EXPECT_TRUE(server.waitForAbandoned(2, 1s));
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, 1s);
+    EXPECT_EQ(outcome.failure, async::cancellationErrorCode());
+    EXPECT_FALSE(outcome.resultsError);
 }
 
 // The start contacts nobody: it fails only when no transcription server is set up.

@@ -60,7 +60,8 @@ const char* reason(int status)
 
 } // namespace
 
-LoopbackHttpServer::LoopbackHttpServer(Handler handler) : handler_(std::move(handler))
+LoopbackHttpServer::LoopbackHttpServer(Handler handler, Serving serving)
+    : handler_(std::move(handler)), serving_(serving)
 {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listener_ < 0) fail("socket");
@@ -136,9 +137,17 @@ void LoopbackHttpServer::serve()
     while (waitReadable(listener_)) {
         const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         if (connection < 0) continue;
+        if (serving_ == Serving::concurrently) {
+            connections_.emplace_back([this, connection] {
+                handle(connection);
+                ::close(connection);
+            });
+            continue;
+        }
         handle(connection);
         ::close(connection);
     }
+    for (auto& thread : connections_) thread.join();
 }
 
 std::optional<LoopbackHttpServer::Request> LoopbackHttpServer::read(int connection)

@@ -14,8 +14,9 @@
 namespace orvane::testing {
 
 // A small HTTP/1.1 server on 127.0.0.1 with a port the system picks, for tests of HTTP
-// adapters against a real peer. It serves one connection at a time and closes each after one
-// exchange (Connection: close). Requests must carry their body with Content-Length; a request
+// adapters against a real peer. It serves one connection at a time, or each on a thread of its
+// own (Serving::concurrently, as servers that take several requests at once), and closes each
+// after one exchange (Connection: close). Requests must carry their body with Content-Length; a request
 // that asks to "Expect: 100-continue" gets no interim answer, as from servers that ignore it.
 class LoopbackHttpServer {
 public:
@@ -40,7 +41,9 @@ public:
     // the server's thread.
     using Handler = std::function<std::optional<Response>(const Request&)>;
 
-    explicit LoopbackHttpServer(Handler handler);
+    enum class Serving { oneAtATime, concurrently };
+
+    explicit LoopbackHttpServer(Handler handler, Serving serving = Serving::oneAtATime);
     ~LoopbackHttpServer();
     LoopbackHttpServer(const LoopbackHttpServer&) = delete;
     LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
@@ -68,6 +71,7 @@ private:
     bool waitReadable(int fd, int timeoutMilliseconds = -1) const;
 
     Handler handler_;
+    Serving serving_;
     int listener_ = -1;
     int stopEvent_ = -1;
     std::uint16_t port_ = 0;
@@ -76,6 +80,8 @@ private:
     std::vector<Request> requests_;
     int abandoned_ = 0;
     std::thread thread_;
+    // The connections' own threads, with Serving::concurrently.
+    std::vector<std::thread> connections_;
 };
 
 } // namespace orvane::testing

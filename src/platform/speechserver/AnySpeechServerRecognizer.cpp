@@ -51,9 +51,10 @@ async::Task<std::optional<std::string>> supported(std::shared_ptr<SpeechRecogniz
 } // namespace
 
 AnySpeechServerRecognizer::AnySpeechServerRecognizer(SettingsSource settings, WebSocketClient webSocketClient,
-                                                     CurlHttpClient httpClient, std::chrono::milliseconds answerLimit)
+                                                     CurlHttpClient httpClient,
+                                                     TranscriptionServerRecognizer::Options transcription)
     : settings_(std::move(settings)), webSocketClient_(std::move(webSocketClient)), httpClient_(std::move(httpClient)),
-      answerLimit_(answerLimit)
+      transcription_(std::move(transcription))
 {
     if (!settings_) throw std::invalid_argument("AnySpeechServerRecognizer: no settings source");
 }
@@ -61,7 +62,7 @@ AnySpeechServerRecognizer::AnySpeechServerRecognizer(SettingsSource settings, We
 AnySpeechServerRecognizer::AnySpeechServerRecognizer(SettingsSource settings, WebSocketClient webSocketClient,
                                                      CurlHttpClient httpClient)
     : AnySpeechServerRecognizer(std::move(settings), std::move(webSocketClient), std::move(httpClient),
-                                TranscriptionServerRecognizer::answerTimeLimit)
+                                TranscriptionServerRecognizer::Options{})
 {
 }
 
@@ -71,7 +72,7 @@ std::shared_ptr<SpeechRecognizer> AnySpeechServerRecognizer::current() const
     const auto address = settings.address();
     const auto held = [settings] { return settings; };
     if (address && address->kind == SpeechServerKind::transcriptionApi)
-        return std::make_shared<TranscriptionServerRecognizer>(held, httpClient_, answerLimit_);
+        return std::make_shared<TranscriptionServerRecognizer>(held, httpClient_, transcription_);
     return std::make_shared<SpeechServerRecognizer>(held, webSocketClient_);
 }
 

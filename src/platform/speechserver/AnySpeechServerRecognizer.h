@@ -3,9 +3,9 @@
 #include "platform/curl/CurlHttpClient.h"
 #include "platform/SpeechRecognizer.h"
 #include "platform/speechserver/SpeechServerSettings.h"
+#include "platform/speechserver/TranscriptionServerRecognizer.h"
 #include "platform/speechserver/WebSocketClient.h"
 
-#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -21,10 +21,10 @@ class AnySpeechServerRecognizer final : public SpeechRecognizer {
 public:
     using SettingsSource = std::function<SpeechServerSettings()>;
 
-    // Throws std::invalid_argument without a settings source. `answerLimit` replaces the
-    // transcription server's answer time limit (for tests).
+    // Throws std::invalid_argument without a settings source. `transcription` goes to the
+    // transcription server's recogniser.
     AnySpeechServerRecognizer(SettingsSource settings, WebSocketClient webSocketClient, CurlHttpClient httpClient,
-                              std::chrono::milliseconds answerLimit);
+                              TranscriptionServerRecognizer::Options transcription);
     AnySpeechServerRecognizer(SettingsSource settings, WebSocketClient webSocketClient, CurlHttpClient httpClient);
 
     async::Task<bool> isTranscriberAvailable() override;
@@ -44,7 +44,7 @@ private:
     SettingsSource settings_;
     WebSocketClient webSocketClient_;
     CurlHttpClient httpClient_;
-    std::chrono::milliseconds answerLimit_;
+    TranscriptionServerRecognizer::Options transcription_;
 };
 
 } // namespace orvane::platform

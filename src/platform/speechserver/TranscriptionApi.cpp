@@ -44,6 +44,14 @@ std::string TranscriptionApi::wavHeader(std::size_t pcmBytes)
     return header;
 }
 
+std::string TranscriptionApi::wavFile(std::span<const std::int16_t> samples)
+{
+    std::string wav = wavHeader(samples.size() * 2);
+    wav.reserve(wavHeaderSize + samples.size() * 2);
+    for (const std::int16_t sample : samples) appendLittleEndian(wav, static_cast<std::uint16_t>(sample), 2);
+    return wav;
+}
+
 std::vector<HttpFormPart> TranscriptionApi::formParts(std::string wav, std::string model)
 {
     return {

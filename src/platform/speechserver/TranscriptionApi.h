@@ -4,6 +4,8 @@
 #include "platform/curl/CurlHttpClient.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +26,9 @@ struct TranscriptionApi {
 
     // The 44-byte header of a WAV file in audioFormat whose samples are `pcmBytes` long.
     [[nodiscard]] static std::string wavHeader(std::size_t pcmBytes);
+
+    // A WAV file in audioFormat of `samples`.
+    [[nodiscard]] static std::string wavFile(std::span<const std::int16_t> samples);
 
     // The body's parts for the audio `wav` (a whole WAV file) and `model`.
     [[nodiscard]] static std::vector<HttpFormPart> formParts(std::string wav, std::string model);

@@ -3,12 +3,16 @@
 #include "async/AsyncChannel.h"
 #include "async/Cancellation.h"
 #include "async/Spawn.h"
+#include "base/VoiceActivitySegmenter.h"
 #include "platform/SpeechRecognizerError.h"
 #include "platform/speechserver/JapaneseLocale.h"
-#include "platform/speechserver/SpeechServerProtocol.h"
 
+#include <cstdint>
+#include <exception>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 namespace orvane::platform {
 
@@ -81,25 +85,23 @@ SpeechServerUnavailable requestFailure(const std::system_error& error, const Tar
     return SpeechServerUnavailable(reason, target.address, error.what());
 }
 
-// The transcript of all of `input`, posted as one WAV file; nothing without audio.
-async::Task<std::optional<std::string>> transcribe(CurlHttpClient client, Target target,
-                                                   async::AsyncChannel<SpeechAnalyzerInput> input,
-                                                   std::chrono::milliseconds answerLimit)
-{
-    std::string wav(TranscriptionApi::wavHeaderSize, '\0');
-    while (const auto block = co_await input.receive()) wav += SpeechServerProtocol::audioFrame(**block);
-    const std::size_t pcmBytes = wav.size() - TranscriptionApi::wavHeaderSize;
-    if (pcmBytes == 0) co_return std::nullopt;
-    wav.replace(0, TranscriptionApi::wavHeaderSize, TranscriptionApi::wavHeader(pcmBytes));
+using Options = TranscriptionServerRecognizer::Options;
+using Answer = std::optional<std::string>;
 
-    const auto bytesPerSecond = static_cast<std::size_t>(TranscriptionApi::audioFormat.sampleRate) * 2;
-    const std::chrono::milliseconds audioLength{pcmBytes * 1000 / bytesPerSecond};
+// The transcript of `piece`, or nothing for a phrase the model invented on silence.
+async::Task<Answer> transcribe(CurlHttpClient client, Target target, base::SpeechSegment piece,
+                               std::shared_ptr<const Options> options)
+{
+    const auto sampleRate = static_cast<std::size_t>(TranscriptionApi::audioFormat.sampleRate);
+    const std::chrono::milliseconds audioLength{piece.samples.size() * 1000 / sampleRate};
     HttpRequest request{
         .url = target.url,
-        .formParts = TranscriptionApi::formParts(std::move(wav), target.model),
-        .timeLimit = answerLimit + audioLength,
+        .formParts = TranscriptionApi::formParts(TranscriptionApi::wavFile(piece.samples), target.model),
+        .timeLimit = options->answerLimit + audioLength,
         .connectTimeLimit = TranscriptionServerRecognizer::connectTimeLimit,
     };
+    // The WAV file holds them now: a long wait for the answer need not keep the audio twice.
+    piece.samples = {};
     auto exchange = client.perform(std::move(request));
     HttpResponse response;
     try {
@@ -111,34 +113,114 @@ async::Task<std::optional<std::string>> transcribe(CurlHttpClient client, Target
     if (!isSuccess(response.status))
         throw SpeechServerUnavailable(SpeechRecognizerError::serverFailed, target.address,
                                       "HTTP status " + std::to_string(response.status) + ": " + response.body.substr(0, 200));
+    std::string text;
     try {
-        co_return TranscriptionApi::decodeAnswer(response.body);
+        text = TranscriptionApi::decodeAnswer(response.body);
     } catch (const std::invalid_argument& error) {
         throw SpeechServerUnavailable(SpeechRecognizerError::malformedAnswer, target.address, error.what());
     }
+    if (options->silencePhrases.isInvented(text, piece.speech)) co_return std::nullopt;
+    co_return text;
 }
 
-// Transcribes, then hands the transcript or the failure to the transcriber and ends its results.
-async::Task<void> relay(CurlHttpClient client, Target target, async::AsyncChannel<SpeechAnalyzerInput> input,
-                        std::chrono::milliseconds answerLimit, std::shared_ptr<TranscriptionTranscriber> transcriber)
+// The requests of one transcription, each a task of its own, so that one can be ending while
+// the next is cut; they end together. Any thread.
+class Requests {
+public:
+    void add(const async::TaskHandle<Answer>& request)
+    {
+        std::lock_guard lock(mutex_);
+        if (ended_) request.cancel();
+        all_.push_back(request);
+    }
+
+    void endAll()
+    {
+        std::vector<async::TaskHandle<Answer>> all;
+        {
+            std::lock_guard lock(mutex_);
+            ended_ = true;
+            all.swap(all_);
+        }
+        for (const auto& request : all) request.cancel();
+    }
+
+private:
+    std::mutex mutex_;
+    bool ended_ = false;
+    std::vector<async::TaskHandle<Answer>> all_;
+};
+
+// Hands the answers to the transcriber in the order of their audio, waiting for each in turn;
+// the first failure ends the other requests and goes to the transcriber.
+async::Task<void> deliverInOrder(async::AsyncChannel<async::TaskHandle<Answer>> answers,
+                                 std::shared_ptr<Requests> requests,
+                                 std::shared_ptr<TranscriptionTranscriber> transcriber)
 {
+    while (const auto request = co_await answers.receive()) {
+        Answer text;
+        try {
+            text = co_await request->result();
+        } catch (const std::system_error& error) {
+            requests->endAll();
+            // Cancelled results end without an error, as cancelAndFinishNow promises.
+            if (!isCancellation(error)) transcriber->fail(error);
+            throw;
+        }
+        if (text && !text->empty()) transcriber->deliver(std::move(*text));
+    }
+}
+
+// Cuts `input` into pieces as they end and sends each; then waits for every answer and ends the
+// transcriber's results.
+async::Task<void> transcribeInput(CurlHttpClient client, Target target, async::AsyncChannel<SpeechAnalyzerInput> input,
+                                  base::VoiceActivitySegmenter::Cutting cutting, std::shared_ptr<const Options> options,
+                                  std::shared_ptr<TranscriptionTranscriber> transcriber)
+{
+    const async::TaskContext& context = co_await async::currentContext();
+    async::Executor& executor = *context.executor;
+    const auto requests = std::make_shared<Requests>();
+    const async::AsyncChannel<async::TaskHandle<Answer>> answers;
+    const auto delivery = async::spawn(executor, deliverInOrder(answers, requests, transcriber));
+    const async::CancellationRegistration link(context.token, [requests, delivery] {
+        requests->endAll();
+        delivery.cancel();
+    });
+    const auto send = [&](base::SpeechSegment piece) {
+        const auto request = async::spawn(executor, transcribe(client, target, std::move(piece), options));
+        requests->add(request);
+        answers.send(request);
+    };
+
+    std::exception_ptr failure;
     try {
-        const auto text = co_await transcribe(std::move(client), std::move(target), std::move(input), answerLimit);
-        if (text && !text->empty()) transcriber->deliver(*text);
-    } catch (const std::system_error& error) {
-        // Cancelled results end without an error, as cancelAndFinishNow promises.
-        if (!isCancellation(error)) transcriber->fail(error);
-        transcriber->end();
-        throw;
+        base::VoiceActivitySegmenter segmenter(TranscriptionApi::audioFormat.sampleRate, cutting);
+        while (const auto block = co_await input.receive()) {
+            if ((*block)->format() != TranscriptionApi::audioFormat)
+                throw std::invalid_argument("TranscriptionServerRecognizer: audio not in 16 kHz mono 16-bit");
+            for (auto& piece : segmenter.push((*block)->plane<std::int16_t>(0))) send(std::move(piece));
+        }
+        if (auto last = segmenter.finish()) send(std::move(*last));
+    } catch (...) {
+        failure = std::current_exception();
+        requests->endAll();
+        delivery.cancel();
+    }
+    answers.close();
+    try {
+        co_await delivery.result();
+    } catch (...) {
+        if (!failure) failure = std::current_exception();
     }
     transcriber->end();
+    if (failure) std::rethrow_exception(failure);
 }
 
 class TranscriptionAnalyzer final : public SpeechAnalyzer {
 public:
     TranscriptionAnalyzer(TranscriptionServerRecognizer::SettingsSource settings, CurlHttpClient client,
-                          std::chrono::milliseconds answerLimit, std::shared_ptr<TranscriptionTranscriber> transcriber)
-        : settings_(std::move(settings)), client_(std::move(client)), answerLimit_(answerLimit),
+                          std::shared_ptr<const Options> options, std::shared_ptr<TranscriptionTranscriber> transcriber)
+        : settings_(std::move(settings)), client_(std::move(client)), options_(std::move(options)),
           transcriber_(std::move(transcriber))
     {
     }
@@ -160,23 +242,27 @@ public:
     async::Task<void> start(async::AsyncChannel<SpeechAnalyzerInput> input) override
     {
         const auto settings = settings_();
-        target_ = targetOf(settings);
-        if (!target_)
+        const auto target = targetOf(settings);
+        if (!target)
             throw SpeechServerUnavailable(SpeechRecognizerError::noServerAddress, settings.endpoint,
                                           "no usable transcription server address is set up");
-        input_ = std::move(input);
-        co_return;
+        const bool inPieces = options_->sendsPiecesAtPauses && options_->sendsPiecesAtPauses();
+        const auto cutting = inPieces ? base::VoiceActivitySegmenter::Cutting::atPauses
+                                      : base::VoiceActivitySegmenter::Cutting::atEndOnly;
+        // A task of its own, which takes the input as it comes, so that cancelAndFinishNow can end
+        // it from another task.
+        const async::TaskContext& context = co_await async::currentContext();
+        exchange_ = async::spawn(*context.executor,
+                                 transcribeInput(client_, *target, std::move(input), cutting, options_, transcriber_));
     }
 
     async::Task<void> finalizeAndFinishThroughEndOfInput() override
     {
-        if (!target_) {
+        if (!exchange_) {
             transcriber_->end();
             co_return;
         }
-        // A task of its own, so that cancelAndFinishNow can end the request from another task.
         const async::TaskContext& context = co_await async::currentContext();
-        exchange_ = async::spawn(*context.executor, relay(client_, *target_, *input_, answerLimit_, transcriber_));
         const async::CancellationRegistration link(context.token, [exchange = exchange_] { exchange.cancel(); });
         co_await exchange_.result();
     }
@@ -191,20 +277,24 @@ public:
 private:
     const TranscriptionServerRecognizer::SettingsSource settings_;
     const CurlHttpClient client_;
-    const std::chrono::milliseconds answerLimit_;
+    const std::shared_ptr<const Options> options_;
     const std::shared_ptr<TranscriptionTranscriber> transcriber_;
-    std::optional<Target> target_;
-    std::optional<async::AsyncChannel<SpeechAnalyzerInput>> input_;
     async::TaskHandle<void> exchange_;
 };
 
 } // namespace
 
 TranscriptionServerRecognizer::TranscriptionServerRecognizer(SettingsSource settings, CurlHttpClient client,
-                                                             std::chrono::milliseconds answerLimit)
-    : settings_(std::move(settings)), client_(std::move(client)), answerLimit_(answerLimit)
+                                                             Options options)
+    : settings_(std::move(settings)), client_(std::move(client)),
+      options_(std::make_shared<const Options>(std::move(options)))
 {
     if (!settings_) throw std::invalid_argument("TranscriptionServerRecognizer: no settings source");
+}
+
+TranscriptionServerRecognizer::TranscriptionServerRecognizer(SettingsSource settings, CurlHttpClient client)
+    : TranscriptionServerRecognizer(std::move(settings), std::move(client), Options{})
+{
 }
 
 async::Task<bool> TranscriptionServerRecognizer::isTranscriberAvailable()
@@ -252,7 +342,7 @@ std::shared_ptr<SpeechAnalyzer> TranscriptionServerRecognizer::makeAnalyzer(std:
 {
     auto own = std::dynamic_pointer_cast<TranscriptionTranscriber>(transcriber);
     if (!own) throw std::invalid_argument("TranscriptionServerRecognizer: a transcriber of another recogniser");
-    return std::make_shared<TranscriptionAnalyzer>(settings_, client_, answerLimit_, std::move(own));
+    return std::make_shared<TranscriptionAnalyzer>(settings_, client_, options_, std::move(own));
 }
 
 } // namespace orvane::platform

@@ -2,11 +2,13 @@
 
 #include "platform/curl/CurlHttpClient.h"
 #include "platform/SpeechRecognizer.h"
+#include "platform/speechserver/SilencePhrases.h"
 #include "platform/speechserver/SpeechServerSettings.h"
 #include "platform/speechserver/TranscriptionApi.h"
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string_view>
 
 namespace orvane::platform {
@@ -16,21 +18,27 @@ namespace orvane::platform {
 //
 // - The transcriber is available when such an address is set up and a GET of it is answered
 //   with any HTTP status (isTranscriberAvailable, a status query). A transcription does not ask
-//   (startTellsAvailability): its own request is the check, so a dictation makes one request.
+//   (startTellsAvailability): its own requests are the check, so a dictation makes no other.
 //   The one locale is "ja-JP"; the model counts as installed and no installation is offered.
 // - An analyzer's `start` fails with SpeechServerUnavailable(noServerAddress) when no such
-//   address is set up, and otherwise contacts nobody. Finalizing posts all of the input (in
-//   `audioFormat`) as one WAV file, unless there is none, and makes the answer's text one final
-//   result (none when it is empty). A connection not made within connectTimeLimit fails as
-//   serverNotAnswering; an HTTP error status or a broken exchange as serverFailed; an answer
-//   without a transcript as malformedAnswer; and when the answer has not come within the
-//   answer time limit plus the length of the audio, the request is given up as answerTimedOut:
-//   the backstop for a server that took the audio and hung.
-// - Cancelling (the analyzer's, or the finalizing task's) ends the request at once, and so does
+//   address is set up, and otherwise contacts nobody. Its input (in `audioFormat`) goes out as
+//   WAV files, one request each, and each answer's text becomes one final result (none when it is
+//   empty), in the order of the audio whatever the order of the answers:
+//   - whole at the end of the input, as one request (Options::sendsPiecesAtPauses false), or
+//   - in pieces cut at the pauses (base::VoiceActivitySegmenter), each sent as soon as its pause
+//     ends it, while the input goes on; the last piece at the end of the input.
+//   Audio without speech is never sent, and a transcript that is one of the silence phrases of
+//   audio with marginal speech (SilencePhrases) is dropped.
+// - A connection not made within connectTimeLimit fails as serverNotAnswering; an HTTP error
+//   status or a broken exchange as serverFailed; an answer without a transcript as
+//   malformedAnswer; and when an answer has not come within the answer time limit plus the
+//   length of its audio, the request is given up as answerTimedOut: the backstop for a server
+//   that took the audio and hung. The first failure ends the other requests and the results.
+// - Cancelling (the analyzer's, or the finalizing task's) ends every request at once, and so does
 //   the client's shutdown.
 //
-// The settings are read at every availability check and every `start`. Any thread; the request
-// runs on the client's thread.
+// The settings are read at every availability check and every `start`. Any thread; the requests
+// run on the client's thread, the cutting on the executor of the task that starts the analyzer.
 class TranscriptionServerRecognizer final : public SpeechRecognizer {
 public:
     using SettingsSource = std::function<SpeechServerSettings()>;
@@ -46,10 +54,18 @@ public:
     // room for loading a model at the first request.
     static constexpr std::chrono::seconds answerTimeLimit{30};
 
-    // Throws std::invalid_argument without a settings source. `answerLimit` replaces
-    // answerTimeLimit (for tests).
-    TranscriptionServerRecognizer(SettingsSource settings, CurlHttpClient client,
-                                  std::chrono::milliseconds answerLimit = answerTimeLimit);
+    struct Options {
+        // Whether a transcription goes out in pieces cut at its pauses (streaming timing) rather
+        // than whole at its end; asked at every `start`. None: whole.
+        std::function<bool()> sendsPiecesAtPauses{};
+        SilencePhrases silencePhrases{};
+        // Replaces answerTimeLimit (for tests).
+        std::chrono::milliseconds answerLimit{answerTimeLimit};
+    };
+
+    // Throws std::invalid_argument without a settings source.
+    TranscriptionServerRecognizer(SettingsSource settings, CurlHttpClient client, Options options);
+    TranscriptionServerRecognizer(SettingsSource settings, CurlHttpClient client);
 
     async::Task<bool> isTranscriberAvailable() override;
     [[nodiscard]] bool startTellsAvailability() const noexcept override { return true; }
@@ -64,7 +80,7 @@ public:
 private:
     SettingsSource settings_;
     CurlHttpClient client_;
-    std::chrono::milliseconds answerLimit_;
+    std::shared_ptr<const Options> options_;
 };
 
 } // namespace orvane::platform
