@@ -10,15 +10,6 @@ namespace orvane::platform {
 
 namespace {
 
-std::string lowercased(std::string_view text)
-{
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    });
-    return lower;
-}
-
 bool hasUsablePort(const boost::urls::url_view& url)
 {
     if (!url.has_port()) return true;
@@ -39,9 +30,10 @@ std::variant<SpeechServerAddress, SpeechServerAddressProblem> SpeechServerAddres
     const auto parsed = boost::urls::parse_uri(text);
     if (!parsed) return Problem::notAnAddress;
     const boost::urls::url_view& url = *parsed;
-    const std::string scheme = lowercased(url.scheme());
-    if (scheme == "wss") return Problem::secureWebSocket;
-    if (scheme != "ws" && scheme != "http" && scheme != "https") return Problem::unsupportedScheme;
+    const boost::urls::scheme scheme = url.scheme_id();
+    if (scheme == boost::urls::scheme::wss) return Problem::secureWebSocket;
+    if (scheme != boost::urls::scheme::ws && scheme != boost::urls::scheme::http && scheme != boost::urls::scheme::https)
+        return Problem::unsupportedScheme;
     if (url.has_userinfo()) return Problem::credentials;
     if (url.has_fragment()) return Problem::fragment;
     const auto hostType = url.host_type();
@@ -52,7 +44,7 @@ std::variant<SpeechServerAddress, SpeechServerAddressProblem> SpeechServerAddres
         return Problem::notAnAddress;
 
     SpeechServerAddress address;
-    if (scheme == "ws") {
+    if (scheme == boost::urls::scheme::ws) {
         const auto endpoint = WebSocketEndpoint::parse(text);
         if (!endpoint) return Problem::notAnAddress;
         address.webSocket = *endpoint;
@@ -63,7 +55,7 @@ std::variant<SpeechServerAddress, SpeechServerAddressProblem> SpeechServerAddres
     while (!path.empty() && path.back() == '/') path.pop_back();
     if (path.empty()) path = defaultTranscriptionPath;
     address.kind = SpeechServerKind::transcriptionApi;
-    address.transcriptionUrl = scheme + "://" + std::string(url.encoded_host_and_port()) + path;
+    address.transcriptionUrl = std::string(boost::urls::to_string(scheme)) + "://" + std::string(url.encoded_host_and_port()) + path;
     if (url.has_query()) address.transcriptionUrl += "?" + std::string(url.encoded_query());
     address.isLoopback = CurlHttpClient::isLoopbackUrl(address.transcriptionUrl);
     return address;

@@ -1,24 +1,15 @@
 #include "platform/speechserver/WebSocketEndpoint.h"
 
 // Boost.URL is used header-only: this is the one translation unit that compiles it.
+#include <boost/url/grammar/ci_string.hpp>
 #include <boost/url/parse.hpp>
 #include <boost/url/src.hpp>
 
-#include <algorithm>
 #include <charconv>
 
 namespace orvane::platform {
 
 namespace {
-
-std::string lowercased(std::string_view text)
-{
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    });
-    return lower;
-}
 
 bool isLoopbackAddress(const boost::urls::url_view& url)
 {
@@ -31,7 +22,7 @@ bool isLoopbackAddress(const boost::urls::url_view& url)
         return address.is_v4_mapped() && address.to_bytes()[12] == 127;
     }
     case boost::urls::host_type::name:
-        return lowercased(url.host()) == "localhost";
+        return boost::urls::grammar::ci_is_equal(url.host(), "localhost");
     default:
         return false;
     }
@@ -55,7 +46,7 @@ std::optional<WebSocketEndpoint> WebSocketEndpoint::parse(std::string_view addre
     const auto parsed = boost::urls::parse_uri(address);
     if (!parsed) return std::nullopt;
     const boost::urls::url_view& url = *parsed;
-    if (lowercased(url.scheme()) != "ws" || !url.has_authority() || url.has_userinfo() || url.has_fragment())
+    if (url.scheme_id() != boost::urls::scheme::ws || !url.has_authority() || url.has_userinfo() || url.has_fragment())
         return std::nullopt;
     const auto hostType = url.host_type();
     if (hostType != boost::urls::host_type::ipv4 && hostType != boost::urls::host_type::ipv6 &&
