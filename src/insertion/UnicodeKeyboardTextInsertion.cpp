@@ -148,7 +148,10 @@ async::Task<std::string> UnicodeKeyboardTextInsertion::typeText(std::string text
     } else {
         delivery = co_await events_.post(platform::EventTapLocation::hid, std::move(events));
     }
-    if (directInput) co_await async::sleepFor(inputMethodCatchUp);
+    if (directInput) {
+        co_await events_.whenHandled();
+        co_await async::sleepFor(inputMethodCatchUp);
+    }
     if (delivery.delivered()) co_return std::string();
     if (delivery.error == platform::KeyboardEventError::targetChanged) co_return base::fromUtf16(delivery.undeliveredText);
     fail(speech::TextInsertionError::deliveryFailed);

@@ -25,9 +25,8 @@ namespace orvane::insertion {
 // it.
 //
 // An input method that composes (a Japanese one in hiragana) would turn the keys into other text:
-// for the length of a text typed as keys it is switched to direct input, and back once the
-// application has had `inputMethodCatchUp` to take the last keys through it, or at once when
-// typing fails or is cancelled.
+// for the length of a text typed as keys it is switched to direct input, and back once the window
+// has handled the keys and `inputMethodCatchUp` has passed, or at once when typing is cancelled.
 //
 // All chunks of one text are posted together and awaited until the window system has them: the
 // poster keeps them in order and paces them for the window, and a text is never reported
@@ -50,10 +49,9 @@ public:
     // The key of every event; the Unicode string replaces the character it would produce.
     static constexpr std::uint16_t virtualKeyCode = 0;
 
-    // How long after its keys reached the window system a typed text may still be on its way
-    // through the input method (the application hands each key to it and waits for its answer);
-    // it must still let keys through until then.
-    static constexpr std::chrono::milliseconds inputMethodCatchUp{100};
+    // How long after the window has handled its keys a typed text may still be on its way through
+    // the input method: the application hands each key to it and acts on its answer later.
+    static constexpr std::chrono::milliseconds inputMethodCatchUp{50};
 
     // The services and the executor must outlive the insertion and its calls; without an input
     // method switch, keys are typed into whatever input method there is.
