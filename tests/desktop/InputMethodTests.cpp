@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
@@ -107,6 +108,21 @@ TEST_P(InputMethodTyping, EveryDictationArrivesExactlyAndMozcStaysInHiragana)
     EXPECT_TRUE(session->mozcComposesHiragana(*field)) << "the user's input method was left changed";
 }
 
+TEST_P(InputMethodTyping, ACompositionLeftOpenEndsAsTheFrameworkEndsItOnASwitchAndThePieceFollowsIt)
+{
+    // Neither framework tells another program that a composition is open: the switch ends it as
+    // the user's own switch would. IBus's Mozc commits it; fcitx5 discards it.
+    const std::string composed = std::get<0>(GetParam()) == InputMethodFramework::ibus ? "か" : "";
+    ASSERT_NO_FATAL_FAILURE(clearField());
+    xdotool({"key", "k", "a"});
+    ASSERT_TRUE(testing::eventually([&] { return field->preedit() == "か"; })) << field->preedit();
+    ASSERT_EQ(insert("test, テスト"), 0);
+    EXPECT_TRUE(testing::eventually([&] { return field->text() == composed + "test, テスト"; }, std::chrono::seconds(5)))
+        << field->text() << " [composing: " << field->preedit() << "]";
+    EXPECT_EQ(field->preedit(), "");
+    EXPECT_TRUE(session->mozcComposesHiragana(*field));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     FieldsAndFrameworks, InputMethodTyping,
     ::testing::Combine(::testing::Values(InputMethodFramework::ibus, InputMethodFramework::fcitx5),
@@ -115,6 +131,35 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(instance.param) == InputMethodFramework::ibus ? "IBus" : "Fcitx5") +
                (std::get<1>(instance.param) == ExternalTextField::Toolkit::qt ? "Qt" : "Gtk");
     });
+
+// A process that died while IBus's global engine was switched leaves the user's engine recorded:
+// the next start puts it back.
+using IBusEngineRecord = testing::DesktopTest;
+
+TEST_F(IBusEngineRecord, AnEngineLeftSwitchedIsPutBackAtTheNextStart)
+{
+    std::unique_ptr<InputMethodSession> session;
+    try {
+        session = std::make_unique<InputMethodSession>(InputMethodFramework::ibus, display);
+    } catch (const std::runtime_error& error) {
+        ORVANE_SKIP_OR_FAIL_UNDER_CI(error.what());
+    }
+    const auto engine = [&] { return testing::runCommand(session->command({"ibus", "engine"})).output; };
+    const auto record = session->user().runtimeDirectory() / "app.orvane.Orvane" / "ibus-engine";
+    ASSERT_EQ(testing::runCommand(session->command(
+                                      {"sh", "-c", "mkdir -m 700 \"$(dirname \"$0\")\" && printf 'mozc-jp\\nxkb:us::eng\\n' > \"$0\"",
+                                       record.string()}))
+                  .exitCode,
+              0);
+    testing::runCommand(session->command({"ibus", "engine", "xkb:us::eng"}));
+    ASSERT_TRUE(testing::eventually([&] { return engine() == "xkb:us::eng\n"; })) << engine();
+
+    const auto run = testing::runCommand(
+        session->command({testing::orvaneExecutable(), "insert", "--method", "unicode-keyboard-events"}), "");
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(engine(), "mozc-jp\n");
+    EXPECT_FALSE(std::filesystem::exists(record));
+}
 
 } // namespace
 } // namespace orvane::cli
