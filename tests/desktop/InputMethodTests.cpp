@@ -85,14 +85,17 @@ TEST_P(InputMethodTyping, EveryDictationArrivesExactlyAndMozcStaysInHiragana)
     const int runs = runCount();
     int exact = 0;
     std::chrono::milliseconds slowestPiece{};
+    std::chrono::milliseconds allPieces{};
     std::vector<std::string> wrong;
     for (int run = 0; run < runs; ++run) {
         ASSERT_NO_FATAL_FAILURE(clearField());
         for (const std::string& piece : pieces) {
             const auto started = std::chrono::steady_clock::now();
             ASSERT_EQ(insert(piece), 0);
-            slowestPiece = std::max(slowestPiece, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                      std::chrono::steady_clock::now() - started));
+            const auto took =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+            slowestPiece = std::max(slowestPiece, took);
+            allPieces += took;
         }
         if (testing::eventually([&] { return field->text() == expected && field->preedit().empty(); },
                                 std::chrono::seconds(5))) {
@@ -102,7 +105,9 @@ TEST_P(InputMethodTyping, EveryDictationArrivesExactlyAndMozcStaysInHiragana)
             xdotool({"key", "Escape"});
         }
     }
-    std::cout << "exact " << exact << " of " << runs << ", slowest piece " << slowestPiece.count() << " ms\n";
+    // A piece's time is a whole run of `orvane insert`, the program's start included.
+    std::cout << "exact " << exact << " of " << runs << ", piece " << allPieces.count() / (runs * std::ssize(pieces))
+              << " ms on average, " << slowestPiece.count() << " ms at most\n";
     for (const auto& text : wrong) std::cout << "  arrived: " << text << "\n";
     EXPECT_EQ(exact, runs);
     EXPECT_TRUE(session->mozcComposesHiragana(*field)) << "the user's input method was left changed";

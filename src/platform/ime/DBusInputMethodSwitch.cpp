@@ -284,7 +284,8 @@ std::unique_ptr<DirectInputHold> DBusInputMethodSwitch::holdFcitx5()
         // A second keyboard layout composes nothing.
         if (startsWith(name, "keyboard-")) return nullptr;
     }
-    if (!call(bus, ownerName.c_str(), fcitx5Path, fcitx5Controller, "Deactivate", nullptr, nullptr)) return nullptr;
+    // A call that timed out may still be carried out: the hold switches back either way.
+    call(bus, ownerName.c_str(), fcitx5Path, fcitx5Controller, "Deactivate", nullptr, nullptr);
     return std::make_unique<Fcitx5Hold>(bus, ownerName);
 }
 
@@ -304,11 +305,8 @@ std::unique_ptr<DirectInputHold> DBusInputMethodSwitch::holdIBus()
     if (!engine || !composes(*engine)) return nullptr;
     IBusRecord record{*engine, directEngineFor(*engine)};
     if (!writeRecord(*locations_.stateFile, record)) return nullptr;
-    if (!setGlobalEngine(ibus, record.directEngine)) {
-        std::error_code ignored;
-        std::filesystem::remove(*locations_.stateFile, ignored);
-        return nullptr;
-    }
+    // A call that timed out may still be carried out: the hold switches back either way.
+    setGlobalEngine(ibus, record.directEngine);
     return std::make_unique<IBusHold>(ibus, std::move(record), *locations_.stateFile);
 }
 

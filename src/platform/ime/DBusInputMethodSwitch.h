@@ -39,8 +39,9 @@ struct InputMethodLocations {
 // discards it).
 class DBusInputMethodSwitch final : public InputMethodSwitch {
 public:
-    // How long one call to an input method is waited for.
-    static constexpr std::chrono::milliseconds callTimeout{500};
+    // How long one call to an input method is waited for: a framework on a busy machine may take
+    // a good while to answer.
+    static constexpr std::chrono::milliseconds callTimeout{2000};
 
     // Puts back an IBus engine that a hold of a process that ended left switched.
     explicit DBusInputMethodSwitch(InputMethodLocations locations);
