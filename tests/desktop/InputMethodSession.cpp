@@ -155,7 +155,8 @@ void InputMethodSession::startIBus()
     // Setting the engine may report a failure (it also tries to set the engine's keyboard layout)
     // while the engine took over: what counts is the engine IBus names afterwards.
     const auto mozc = [&] {
-        return run({"sh", "-c", R"sh([ "$(ibus engine)" = mozc-jp ] || ibus engine mozc-jp; [ "$(ibus engine)" = mozc-jp ])sh"}) == 0;
+        return run({"sh", "-c",
+                    R"sh([ "$(ibus engine)" = mozc-jp ] || ibus engine mozc-jp; [ "$(ibus engine)" = mozc-jp ])sh"}) == 0;
     };
     if (!eventually(mozc, std::chrono::seconds(20))) {
         throw std::runtime_error("IBus does not take Mozc as its engine");

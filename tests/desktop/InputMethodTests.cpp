@@ -122,7 +122,8 @@ TEST_P(InputMethodTyping, ACompositionLeftOpenEndsAsTheFrameworkEndsItOnASwitchA
     xdotool({"key", "k", "a"});
     ASSERT_TRUE(testing::eventually([&] { return field->preedit() == "か"; })) << field->preedit();
     ASSERT_EQ(insert("test, テスト"), 0);
-    EXPECT_TRUE(testing::eventually([&] { return field->text() == composed + "test, テスト"; }, std::chrono::seconds(5)))
+    const auto arrived = [&] { return field->text() == composed + "test, テスト"; };
+    EXPECT_TRUE(testing::eventually(arrived, std::chrono::seconds(5)))
         << field->text() << " [composing: " << field->preedit() << "]";
     EXPECT_EQ(field->preedit(), "");
     EXPECT_TRUE(session->mozcComposesHiragana(*field));
@@ -151,11 +152,8 @@ TEST_F(IBusEngineRecord, AnEngineLeftSwitchedIsPutBackAtTheNextStart)
     }
     const auto engine = [&] { return testing::runCommand(session->command({"ibus", "engine"})).output; };
     const auto record = session->user().runtimeDirectory() / "app.orvane.Orvane" / "ibus-engine";
-    ASSERT_EQ(testing::runCommand(session->command(
-                                      {"sh", "-c", "mkdir -m 700 \"$(dirname \"$0\")\" && printf 'mozc-jp\\nxkb:us::eng\\n' > \"$0\"",
-                                       record.string()}))
-                  .exitCode,
-              0);
+    const std::string writeRecord = R"sh(mkdir -m 700 "$(dirname "$0")" && printf 'mozc-jp\nxkb:us::eng\n' > "$0")sh";
+    ASSERT_EQ(testing::runCommand(session->command({"sh", "-c", writeRecord, record.string()})).exitCode, 0);
     testing::runCommand(session->command({"ibus", "engine", "xkb:us::eng"}));
     ASSERT_TRUE(testing::eventually([&] { return engine() == "xkb:us::eng\n"; })) << engine();
 

@@ -75,22 +75,40 @@ Variant call(GDBusConnection* connection, const char* destination, const char* p
     return Variant(reply);
 }
 
-// The engine IBus types with, by name; nullopt when IBus does not answer (or has no engine).
-std::optional<std::string> globalEngine(GDBusConnection* ibus)
+// What IBus says of an engine: its name, and the keyboard layout it types on ("default": the
+// desktop's own).
+struct IBusEngine {
+    std::string name;
+    std::string layout;
+};
+
+// The engine IBus types with; nullopt when IBus does not answer (or has no engine).
+std::optional<IBusEngine> globalEngine(GDBusConnection* ibus)
 {
     const Variant reply = call(ibus, ibusName, ibusPath, "org.freedesktop.DBus.Properties", "Get",
                                g_variant_new("(ss)", ibusName, "GlobalEngine"), "(v)");
     if (!reply) return std::nullopt;
-    // A serialized IBusEngineDesc, in as many variants as it came: ("IBusEngineDesc", {}, name, ...).
+    // A serialized IBusEngineDesc, in as many variants as it came:
+    // ("IBusEngineDesc", {}, name, long name, description, language, license, author, icon,
+    // layout, ...).
     Variant description(g_variant_get_child_value(reply.get(), 0));
     while (description && g_variant_is_of_type(description.get(), G_VARIANT_TYPE_VARIANT))
         description.reset(g_variant_get_variant(description.get()));
     if (!description || !g_variant_is_of_type(description.get(), G_VARIANT_TYPE_TUPLE) ||
-        g_variant_n_children(description.get()) < 3)
+        g_variant_n_children(description.get()) < 10)
         return std::nullopt;
-    const Variant name(g_variant_get_child_value(description.get(), 2));
-    if (!g_variant_is_of_type(name.get(), G_VARIANT_TYPE_STRING)) return std::nullopt;
-    return std::string(g_variant_get_string(name.get(), nullptr));
+    const auto text = [&](std::size_t index) {
+        const Variant child(g_variant_get_child_value(description.get(), index));
+        if (!g_variant_is_of_type(child.get(), G_VARIANT_TYPE_STRING)) return std::string();
+        return std::string(g_variant_get_string(child.get(), nullptr));
+    };
+    return IBusEngine{text(2), text(9)};
+}
+
+std::optional<std::string> globalEngineName(GDBusConnection* ibus)
+{
+    const auto engine = globalEngine(ibus);
+    return engine ? std::optional(engine->name) : std::nullopt;
 }
 
 bool setGlobalEngine(GDBusConnection* ibus, const std::string& engine)
@@ -100,18 +118,17 @@ bool setGlobalEngine(GDBusConnection* ibus, const std::string& engine)
 }
 
 // IBus's XKB engines pass keys through as the layout types them.
-bool composes(std::string_view ibusEngine)
+bool composes(const IBusEngine& engine)
 {
-    return !startsWith(ibusEngine, "xkb:");
+    return !startsWith(engine.name, "xkb:");
 }
 
-// The XKB engine that stands in for a composing one: the Japanese layout's for engines made for
-// Japanese keyboards (their names say so), else the US layout's.
-std::string directEngineFor(std::string_view engine)
+// The XKB engine that stands in for a composing one: a desktop with a panel sets the keyboard to
+// the engine's layout, so the Japanese layout's for an engine made for the Japanese keyboard, else
+// the US layout's (the layout of Mozc and most engines is "default", and the panel keeps that).
+std::string directEngineFor(const IBusEngine& engine)
 {
-    return engine.find("-jp") != std::string_view::npos || engine.find(":jp:") != std::string_view::npos
-               ? "xkb:jp::jpn"
-               : "xkb:us::eng";
+    return engine.layout == "jp" ? "xkb:jp::jpn" : "xkb:us::eng";
 }
 
 std::string machineId()
@@ -197,7 +214,7 @@ public:
     ~IBusHold() override
     {
         // The user may have chosen another engine meanwhile: that one stays.
-        if (globalEngine(ibus_) == record_.directEngine && !setGlobalEngine(ibus_, record_.userEngine)) return;
+        if (globalEngineName(ibus_) == record_.directEngine && !setGlobalEngine(ibus_, record_.userEngine)) return;
         std::error_code ignored;
         std::filesystem::remove(stateFile_, ignored);
     }
@@ -303,7 +320,7 @@ std::unique_ptr<DirectInputHold> DBusInputMethodSwitch::holdIBus()
     if (!ibus) return nullptr;
     const auto engine = globalEngine(ibus);
     if (!engine || !composes(*engine)) return nullptr;
-    IBusRecord record{*engine, directEngineFor(*engine)};
+    IBusRecord record{engine->name, directEngineFor(*engine)};
     if (!writeRecord(*locations_.stateFile, record)) return nullptr;
     // A call that timed out may still be carried out: the hold switches back either way.
     setGlobalEngine(ibus, record.directEngine);
@@ -319,7 +336,8 @@ void DBusInputMethodSwitch::restoreRecordedIBusEngine()
     if (address) {
         const Connection ibus = connect(*address);
         // A restarted IBus, or an engine the user chose since, is left as it is.
-        if (ibus && globalEngine(ibus.get()) == record->directEngine) setGlobalEngine(ibus.get(), record->userEngine);
+        if (ibus && globalEngineName(ibus.get()) == record->directEngine)
+            setGlobalEngine(ibus.get(), record->userEngine);
     }
     std::error_code ignored;
     std::filesystem::remove(*locations_.stateFile, ignored);
