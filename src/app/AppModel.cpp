@@ -125,7 +125,8 @@ std::shared_ptr<pipeline::VoiceInputController> AppModel::makeVoiceInputControll
                 *platform_.pasteboard, *platform_.keyboardEvents, *platform_.accessibility, main, background,
                 [defaults = platform_.defaults] { return insertion::loadPasteKeyRules(*defaults); }),
             .streamingInsertionMethod = std::make_shared<insertion::UnicodeKeyboardTextInsertion>(
-                *platform_.accessibility, *platform_.keyboardEvents, *platform_.workspace, background),
+                *platform_.accessibility, *platform_.keyboardEvents, *platform_.workspace, background,
+                platform_.inputMethod.get()),
             .postProcessor = fillerPostProcessor(remover, background),
             // Read afresh at every start, so a timing chosen in the settings holds from the next
             // dictation on.

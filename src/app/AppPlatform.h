@@ -12,6 +12,7 @@
 #include "platform/EventMonitor.h"
 #include "platform/EventTap.h"
 #include "platform/FileManager.h"
+#include "platform/InputMethodSwitch.h"
 #include "platform/KeyboardEventPoster.h"
 #include "platform/LanguageModel.h"
 #include "platform/LoginItem.h"
@@ -111,6 +112,9 @@ struct AppPlatform {
     // Putting text into other applications, and finding the one in front.
     std::shared_ptr<platform::Accessibility> accessibility;
     std::shared_ptr<platform::KeyboardEventPoster> keyboardEvents;
+    // Switches an input method that composes to direct input while text is typed; null: keys go
+    // into whatever input method there is.
+    std::shared_ptr<platform::InputMethodSwitch> inputMethod{};
     std::shared_ptr<platform::Pasteboard> pasteboard;
     std::shared_ptr<platform::Workspace> workspace;
     std::shared_ptr<const platform::WindowList> windowList;

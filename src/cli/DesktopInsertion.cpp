@@ -122,6 +122,7 @@ DesktopInsertion::DesktopInsertion(std::shared_ptr<DictationEvents> events, asyn
                                    insertion::ClipboardTextInsertion::PasteKeyRules pasteKeyRules)
     : events_(std::move(events)),
       accessibility_(std::make_unique<platform::AtspiAccessibility>(workspace_, platform::isX11InputTrusted())),
+      inputMethod_(std::make_unique<platform::DBusInputMethodSwitch>(platform::InputMethodLocations::fromEnvironment())),
       gui_(std::make_unique<GuiThread>())
 {
     auto& adapters = gui_->adapters();
@@ -131,7 +132,7 @@ DesktopInsertion::DesktopInsertion(std::shared_ptr<DictationEvents> events, asyn
         events_);
     typing_ = std::make_shared<ReportedInsertion>(
         std::make_unique<insertion::UnicodeKeyboardTextInsertion>(*accessibility_, adapters.poster, workspace_,
-                                                                  background),
+                                                                  background, inputMethod_.get()),
         events_);
 }
 

@@ -6,6 +6,7 @@
 #include "insertion/ClipboardTextInsertion.h"
 #include "pipeline/StreamingSessionFactory.h"
 #include "platform/atspi/AtspiAccessibility.h"
+#include "platform/ime/DBusInputMethodSwitch.h"
 #include "platform/x11/X11WindowList.h"
 #include "platform/x11/X11Workspace.h"
 #include "speech/TextInsertionMethod.h"
@@ -52,6 +53,7 @@ private:
     platform::X11Workspace workspace_;
     platform::X11WindowList windowList_;
     std::unique_ptr<platform::AtspiAccessibility> accessibility_;
+    std::unique_ptr<platform::DBusInputMethodSwitch> inputMethod_;
     std::unique_ptr<GuiThread> gui_;
     std::shared_ptr<speech::TextInsertionMethod> pasting_;
     std::shared_ptr<speech::TextInsertionMethod> typing_;

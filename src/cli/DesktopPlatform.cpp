@@ -4,6 +4,7 @@
 #include "pipeline/InputTiming.h"
 #include "platform/atspi/AtspiAccessibility.h"
 #include "platform/curl/CurlHttpClient.h"
+#include "platform/ime/DBusInputMethodSwitch.h"
 #include "platform/json/JsonStringTables.h"
 #include "platform/llm/HttpLanguageModel.h"
 #include "platform/llm/LanguageModelServerSettings.h"
@@ -230,6 +231,8 @@ app::AppPlatform DesktopPlatform::appPlatform(std::shared_ptr<pipeline::OverlayC
         .accessibility = accessibility,
         .keyboardEvents =
             std::make_shared<platform::X11KeyboardEventPoster>(*typist_, desktop_->keymap, desktop_->executor),
+        .inputMethod =
+            std::make_shared<platform::DBusInputMethodSwitch>(platform::InputMethodLocations::fromEnvironment()),
         .pasteboard = pasteboard_,
         .workspace = workspace_,
         .windowList = std::make_shared<platform::X11WindowList>(),

@@ -14,6 +14,7 @@
 #include "insertion/PasteKeyRules.h"
 #include "insertion/UnicodeKeyboardTextInsertion.h"
 #include "platform/atspi/AtspiAccessibility.h"
+#include "platform/ime/DBusInputMethodSwitch.h"
 #include "platform/posix/PlistUserDefaults.h"
 #include "platform/qt/QtPasteboard.h"
 #include "platform/qt/TerminationSignals.h"
@@ -69,6 +70,7 @@ int insert(const std::string& text, bool pastes, ClipboardHandOff* handOff)
     async::ThreadPool background(1);
     std::unique_ptr<platform::QtPasteboard> pasteboard;
     std::unique_ptr<speech::TextInsertionMethod> insertion;
+    std::optional<platform::DBusInputMethodSwitch> inputMethod;
     if (pastes) {
         pasteboard = std::make_unique<platform::QtPasteboard>();
         const auto defaults = std::make_shared<platform::PlistUserDefaults>(platform::standardUserDefaultsPath());
@@ -76,8 +78,9 @@ int insert(const std::string& text, bool pastes, ClipboardHandOff* handOff)
             *pasteboard, poster, accessibility, desktop.executor, background,
             [defaults] { return insertion::loadPasteKeyRules(*defaults); });
     } else {
+        inputMethod.emplace(platform::InputMethodLocations::fromEnvironment());
         insertion = std::make_unique<insertion::UnicodeKeyboardTextInsertion>(accessibility, poster, workspace,
-                                                                             background);
+                                                                             background, &*inputMethod);
     }
 
     std::exception_ptr failure;

@@ -1,6 +1,7 @@
 #include "insertion/UnicodeKeyboardTextInsertion.h"
 
 #include "async/RunOn.h"
+#include "async/Sleep.h"
 #include "base/GraphemeBreaker.h"
 #include "base/Unicode.h"
 #include "platform/KeyboardEvent.h"
@@ -58,8 +59,10 @@ private:
 UnicodeKeyboardTextInsertion::UnicodeKeyboardTextInsertion(platform::Accessibility& accessibility,
                                                            platform::KeyboardEventPoster& events,
                                                            const platform::Workspace& workspace,
-                                                           async::Executor& background)
-    : accessibility_(accessibility), events_(events), workspace_(workspace), background_(background)
+                                                           async::Executor& background,
+                                                           platform::InputMethodSwitch* inputMethod)
+    : accessibility_(accessibility), events_(events), workspace_(workspace), background_(background),
+      inputMethod_(inputMethod)
 {
 }
 
@@ -136,12 +139,18 @@ async::Task<std::string> UnicodeKeyboardTextInsertion::typeText(std::string text
             target = platform::KeyboardEventTarget{*frontmost, std::nullopt};
     }
     // Ends with the cancellation error when the caller is cancelled: the keys not yet typed are
-    // withdrawn.
+    // withdrawn, and the input method is switched back on the way out.
+    const std::unique_ptr<platform::DirectInputHold> directInput =
+        inputMethod_ ? inputMethod_->holdDirectInput() : nullptr;
     platform::KeyboardEventDelivery delivery;
     if (target) {
         delivery = co_await events_.postToProcess(*target, std::move(events));
     } else {
         delivery = co_await events_.post(platform::EventTapLocation::hid, std::move(events));
+    }
+    if (directInput) {
+        co_await events_.whenHandled();
+        co_await async::sleepFor(inputMethodCatchUp);
     }
     if (delivery.delivered()) co_return std::string();
     if (delivery.error == platform::KeyboardEventError::targetChanged) co_return base::fromUtf16(delivery.undeliveredText);

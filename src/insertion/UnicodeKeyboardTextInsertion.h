@@ -2,10 +2,12 @@
 
 #include "async/Executor.h"
 #include "platform/Accessibility.h"
+#include "platform/InputMethodSwitch.h"
 #include "platform/KeyboardEventPoster.h"
 #include "platform/Workspace.h"
 #include "speech/TextInsertionMethod.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -21,6 +23,10 @@ namespace orvane::insertion {
 // events that carry Unicode strings instead of key codes, in chunks of at most 20 UTF-16 units.
 // Every event carries `platform::ownEventMarker`, so the program's own shortcut monitor ignores
 // it.
+//
+// An input method that composes (a Japanese one in hiragana) would turn the keys into other text:
+// for the length of a text typed as keys it is switched to direct input, and back once the window
+// has handled the keys and `inputMethodCatchUp` has passed, or at once when typing is cancelled.
 //
 // All chunks of one text are posted together and awaited until the window system has them: the
 // poster keeps them in order and paces them for the window, and a text is never reported
@@ -43,9 +49,15 @@ public:
     // The key of every event; the Unicode string replaces the character it would produce.
     static constexpr std::uint16_t virtualKeyCode = 0;
 
-    // The services and the executor must outlive the insertion and its calls.
+    // How long after the window has handled its keys a typed text may still be on its way through
+    // the input method: the application hands each key to it and acts on its answer later.
+    static constexpr std::chrono::milliseconds inputMethodCatchUp{50};
+
+    // The services and the executor must outlive the insertion and its calls; without an input
+    // method switch, keys are typed into whatever input method there is.
     UnicodeKeyboardTextInsertion(platform::Accessibility& accessibility, platform::KeyboardEventPoster& events,
-                                 const platform::Workspace& workspace, async::Executor& background);
+                                 const platform::Workspace& workspace, async::Executor& background,
+                                 platform::InputMethodSwitch* inputMethod = nullptr);
 
     [[nodiscard]] std::string identifier() const override { return identifierValue; }
 
@@ -76,6 +88,7 @@ private:
     platform::KeyboardEventPoster& events_;
     const platform::Workspace& workspace_;
     async::Executor& background_;
+    platform::InputMethodSwitch* inputMethod_;
 };
 
 } // namespace orvane::insertion

@@ -129,6 +129,10 @@ public:
     // Posts the paste shortcut at the HID event tap (see PasteShortcut).
     virtual async::Task<KeyboardEventDelivery> postPaste(PasteShortcut shortcut) = 0;
 
+    // Resumes once the windows that got the events posted so far have handled them, as far as
+    // they can tell (a window that cannot is given a while); never fails.
+    virtual async::Task<void> whenHandled() = 0;
+
 protected:
     KeyboardEventPoster() = default;
     KeyboardEventPoster(const KeyboardEventPoster&) = default;

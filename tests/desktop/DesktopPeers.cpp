@@ -52,7 +52,8 @@ bool eventually(const std::function<bool()>& done, std::chrono::milliseconds lim
 }
 
 ExternalTextField::ExternalTextField(Toolkit toolkit, platform::X11Display& display,
-                                     const std::filesystem::path& folder, const std::vector<std::string>& environment)
+                                     const std::filesystem::path& folder, const std::vector<std::string>& environment,
+                                     const UnprivilegedUser* user)
     : output_(folder / (toolkit == Toolkit::qt ? "qt-field" : "gtk-field"))
 {
     const auto ready = folder / (toolkit == Toolkit::qt ? "qt-field-ready" : "gtk-field-ready");
@@ -63,7 +64,7 @@ ExternalTextField::ExternalTextField(Toolkit toolkit, platform::X11Display& disp
     } else {
         command.insert(command.end(), {"/usr/bin/python3", ORVANE_TEST_GTK_TEXT_FIELD, output_.string(), ready.string()});
     }
-    process_ = std::make_unique<ChildProcess>(command);
+    process_ = std::make_unique<ChildProcess>(user ? user->command(command) : command);
     if (!eventually([&] { return std::filesystem::exists(ready); }, std::chrono::seconds(30))) {
         throw std::runtime_error("the text field did not start");
     }
@@ -74,6 +75,11 @@ ExternalTextField::ExternalTextField(Toolkit toolkit, platform::X11Display& disp
 std::string ExternalTextField::text() const
 {
     return readFile(output_);
+}
+
+std::string ExternalTextField::preedit() const
+{
+    return readFile(output_.string() + ".preedit");
 }
 
 WindowManager::WindowManager(platform::X11Display& display)

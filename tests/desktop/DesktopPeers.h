@@ -2,6 +2,7 @@
 
 #include "platform/x11/X11Display.h"
 #include "support/ChildProcess.h"
+#include "support/RunAsUser.h"
 #include "support/ScopedEnvironment.h"
 
 #include <chrono>
@@ -16,18 +17,20 @@ namespace orvane::testing {
 
 // A text field in another process, on screen and focused: a Qt one (orvane_test_text_field,
 // which pastes on Control+V) or a GTK one (gtk-text-field.py). `environment` adds variables for
-// that process ("NAME=value").
+// that process ("NAME=value"); with a `user` it runs as that user, and `folder` must be the user's.
 class ExternalTextField {
 public:
     enum class Toolkit { qt, gtk };
 
     ExternalTextField(Toolkit toolkit, platform::X11Display& display, const std::filesystem::path& folder,
-                      const std::vector<std::string>& environment = {});
+                      const std::vector<std::string>& environment = {}, const UnprivilegedUser* user = nullptr);
 
     [[nodiscard]] unsigned long window() const noexcept { return window_; }
     [[nodiscard]] pid_t pid() const noexcept { return process_->pid(); }
     // The field's text as it last wrote it.
     [[nodiscard]] std::string text() const;
+    // What an input method composes in it, as it last wrote it (empty when nothing is composed).
+    [[nodiscard]] std::string preedit() const;
 
 private:
     std::filesystem::path output_;

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 # A GTK text field of another process for the desktop tests: GTK shows its widgets on the
 # accessibility bus whenever the bus is there. Writes the field's whole text to OUTPUT after
-# every change, and the window's id to READY once the field has the focus.
+# every change, what an input method composes in it (its preedit) to OUTPUT.preedit, and the
+# window's id to READY once the field has the focus.
 #
 #   gtk-text-field.py OUTPUT READY
 import os
@@ -26,6 +27,7 @@ def main():
     window.set_default_size(400, 80)
     entry = Gtk.Entry()
     entry.connect("changed", lambda field: write(output, field.get_text().encode("utf-8")))
+    entry.connect("preedit-changed", lambda field, preedit: write(output + ".preedit", preedit.encode("utf-8")))
     window.add(entry)
     window.connect("destroy", Gtk.main_quit)
     window.show_all()

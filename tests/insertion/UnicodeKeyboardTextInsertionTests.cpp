@@ -3,6 +3,7 @@
 #include "insertion/UnicodeKeyboardTextInsertion.h"
 #include "platform/KeyboardEvent.h"
 #include "speech/TextInsertionError.h"
+#include "support/FakeInputMethodSwitch.h"
 #include "support/FakeWorkspace.h"
 
 #include <gmock/gmock.h>
@@ -203,6 +204,64 @@ TEST_F(UnicodeKeyboardInsertion, WorksOnTheBackgroundExecutorAndResumesTheCaller
     EXPECT_EQ(events.posted().size(), 4u);
     EXPECT_GE(onBackground.size(), 10u);
     EXPECT_THAT(onBackground, Each(true));
+}
+
+// Typing with an input method that composes in front of the target.
+class UnicodeKeyboardInsertionThroughAnInputMethod : public UnicodeKeyboardInsertion {
+protected:
+    testing::FakeInputMethodSwitch inputMethod;
+    UnicodeKeyboardTextInsertion typingThroughIt{accessibility, events, workspace, background, &inputMethod};
+};
+
+TEST_F(UnicodeKeyboardInsertionThroughAnInputMethod, TypesInDirectInputAndSwitchesBackOnceTheKeysAreThrough)
+{
+    std::vector<bool> directWhenPosted;
+    events.onPost = [&](const Posted&) { directWhenPosted.push_back(inputMethod.isDirect()); };
+
+    const auto handle = start(typingThroughIt, "abc あいう, test.");
+    EXPECT_THAT(directWhenPosted, Each(true));
+    EXPECT_FALSE(directWhenPosted.empty());
+    executor.advance(UnicodeKeyboardTextInsertion::inputMethodCatchUp - 1ms);
+    EXPECT_TRUE(inputMethod.isDirect()) << "the last keys may still be on their way through it";
+    EXPECT_FALSE(handle.isDone());
+
+    executor.advance(1ms);
+    ASSERT_TRUE(handle.isDone());
+    EXPECT_FALSE(handle.get().error);
+    EXPECT_FALSE(inputMethod.isDirect());
+    EXPECT_EQ(inputMethod.holdCount(), 1);
+}
+
+TEST_F(UnicodeKeyboardInsertionThroughAnInputMethod, SwitchesBackWhenTypingFailsOrIsCancelled)
+{
+    events.answer = [](const auto&) {
+        return platform::KeyboardEventDelivery{platform::KeyboardEventError::deliveryFailed, u"x"};
+    };
+    EXPECT_EQ(codeOf(insert(typingThroughIt, "x").error), TextInsertionError::deliveryFailed);
+    EXPECT_FALSE(inputMethod.isDirect());
+
+    events = {};
+    events.holdsDeliveries = true;
+    const auto handle = start(typingThroughIt, text(60));
+    EXPECT_TRUE(inputMethod.isDirect());
+    handle.cancel();
+    executor.runUntilIdle();
+    ASSERT_TRUE(handle.isDone());
+    EXPECT_EQ(codeOf(handle.get().error), async::cancellationErrorCode());
+    EXPECT_FALSE(inputMethod.isDirect()) << "restored at once";
+}
+
+TEST_F(UnicodeKeyboardInsertionThroughAnInputMethod, LeavesTheInputMethodAloneWhenNoKeysAreTypedOrNoneWouldCompose)
+{
+    accessibility.focusedElementAcceptsText = true;
+    EXPECT_FALSE(insert(typingThroughIt, "今日は").error);
+    EXPECT_EQ(inputMethod.holdCount(), 0) << "the focused element took the text";
+
+    accessibility.focusedElementAcceptsText = false;
+    inputMethod.composes = false;
+    const auto handle = start(typingThroughIt, "abc");
+    ASSERT_TRUE(handle.isDone()) << "no wait for an input method that lets keys through";
+    EXPECT_THAT(events.typedStrings(), ElementsAre(u"abc"));
 }
 
 } // namespace

@@ -75,6 +75,9 @@ public:
         return deliver({shortcut.keyDown, shortcut.keyUp});
     }
 
+    // The windows here handle every event the moment it is posted.
+    async::Task<void> whenHandled() override { co_return; }
+
     // Delivers the posts held back so far.
     void deliverHeld()
     {

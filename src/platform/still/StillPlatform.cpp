@@ -226,6 +226,7 @@ public:
     {
         co_return KeyboardEventDelivery{KeyboardEventError::deliveryFailed, {}};
     }
+    async::Task<void> whenHandled() override { co_return; }
 };
 
 class StillPasteboard final : public Pasteboard {

@@ -147,6 +147,21 @@ async::Task<KeyboardEventDelivery> X11KeyboardEventPoster::postPaste(PasteShortc
     });
 }
 
+async::Task<void> X11KeyboardEventPoster::whenHandled()
+{
+    const async::Promise<void> handled;
+    const std::weak_ptr<X11KeyboardEventPoster*> weak = self_;
+    executor_.post([weak, handled] {
+        const auto self = weak.lock();
+        if (!self) {
+            handled.resolve();
+            return;
+        }
+        (*self)->typist_.whenHandled([handled] { handled.resolve(); });
+    });
+    co_await handled.value();
+}
+
 async::Task<KeyboardEventDelivery> X11KeyboardEventPoster::deliver(Enqueue enqueue)
 {
     const async::TaskContext& context = co_await async::currentContext();

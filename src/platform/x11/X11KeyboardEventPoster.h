@@ -43,6 +43,7 @@ public:
     async::Task<KeyboardEventDelivery> post(EventTapLocation location,
                                             std::vector<SyntheticKeyboardEvent> events) override;
     async::Task<KeyboardEventDelivery> postPaste(PasteShortcut shortcut) override;
+    async::Task<void> whenHandled() override;
 
 private:
     struct Delivery;

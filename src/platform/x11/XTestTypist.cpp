@@ -117,13 +117,22 @@ XTestTypist::Ticket XTestTypist::enqueue(Item item)
 void XTestTypist::withdraw(Ticket ticket)
 {
     std::erase_if(queue_, [ticket](const Item& item) { return item.ticket == ticket; });
-    if (queue_.empty()) checkSettled();
+    if (queue_.empty()) {
+        checkSettled();
+        checkHandled();
+    }
 }
 
 void XTestTypist::whenSettled(std::function<void()> settled)
 {
     settledCallbacks_.push_back(std::move(settled));
     checkSettled();
+}
+
+void XTestTypist::whenHandled(std::function<void()> handled)
+{
+    handledCallbacks_.push_back(std::move(handled));
+    checkHandled();
 }
 
 void XTestTypist::schedulePump(async::Duration delay)
@@ -208,6 +217,7 @@ void XTestTypist::pump()
     scheduleRestore();
     if (queue_.empty()) {
         checkSettled();
+        checkHandled();
         return;
     }
     // Waiting for a borrowed key: a ping's answer may free one earlier and wakes the typist then.
@@ -506,6 +516,7 @@ void XTestTypist::handlePong(XEvent& event)
         schedulePump();
     }
     checkSettled();
+    checkHandled();
 }
 
 void XTestTypist::forgetOldBatches(async::TimePoint now)
@@ -530,6 +541,26 @@ void XTestTypist::checkSettled()
         if (!self) return;
         (*self)->settledCheckScheduled_ = false;
         (*self)->checkSettled();
+    });
+}
+
+void XTestTypist::checkHandled()
+{
+    if (handledCallbacks_.empty() || !queue_.empty()) return;
+    const auto now = executor_.now();
+    // A window handles its events in order: the last batch's answer covers all before it.
+    const auto handledFrom = lastTyped_ ? reusableFrom(SlotUse{*lastTyped_, lastBatch_}) : now;
+    if (handledFrom <= now) {
+        for (auto& handled : std::exchange(handledCallbacks_, {})) executor_.post(std::move(handled));
+        return;
+    }
+    if (handledCheckScheduled_) return;
+    handledCheckScheduled_ = true;
+    executor_.postDelayed(handledFrom - now, [weak = std::weak_ptr<XTestTypist*>(self_)] {
+        const auto self = weak.lock();
+        if (!self) return;
+        (*self)->handledCheckScheduled_ = false;
+        (*self)->checkHandled();
     });
 }
 

@@ -125,6 +125,10 @@ public:
     // by the windows that got it (as far as they tell), so that the borrowed keys can be emptied
     // without changing a character still on its way: what the program waits for before it ends.
     void whenSettled(std::function<void()> settled);
+    // Calls `handled` on the main executor once everything queued now has been typed and the
+    // window that got the last of it has handled it: it answered a later ping, or did not answer
+    // pings and `slotReuse` passed (`unansweredPing` for one that stopped answering).
+    void whenHandled(std::function<void()> handled);
 
 private:
     struct Item {
@@ -184,6 +188,7 @@ private:
     void forgetOldBatches(async::TimePoint now);
     void handlePong(_XEvent& event);
     void checkSettled();
+    void checkHandled();
     void scheduleRestore();
     void restoreKeymap();
     void finish(Completion done, std::error_code error, std::size_t typedCharacters);
@@ -211,6 +216,8 @@ private:
     std::optional<std::pair<unsigned long, std::optional<unsigned long>>> pingTarget_;
     std::vector<std::function<void()>> settledCallbacks_;
     bool settledCheckScheduled_ = false;
+    std::vector<std::function<void()>> handledCallbacks_;
+    bool handledCheckScheduled_ = false;
     async::Subscription modifierRelease_;
     async::Subscription pongs_;
     // Jobs on the executor hold this weakly: they do nothing once the typist is gone.
