@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/KeyboardEventPoster.h"
+#include "platform/Workspace.h"
+#include "speech/TextInsertionMethod.h"
+
+#include <memory>
+#include <string>
+
+namespace orvane::platform {
+class WaylandKeyboardEventPoster;
+} // namespace orvane::platform
+
+namespace orvane::cli {
+
+// Typing on a Wayland session. Wayland's own windows take keys only from the compositor, through
+// its virtual keyboard (wlroots compositors: sway, Hyprland, river, labwc, ... offer it; GNOME and
+// KDE do not); XWayland's windows keep being typed into through X11, as on an X11 desktop, since
+// XWayland reads each key with the X keymap of the moment it gets to it, not with the keymap the
+// virtual keyboard sent before the key.
+
+// The compositor's virtual keyboard, when this is a Wayland session whose compositor offers one
+// to this program; nullptr otherwise.
+[[nodiscard]] std::shared_ptr<platform::WaylandKeyboardEventPoster> waylandKeyboard();
+
+// Keyboard events on a Wayland session with XWayland: each post goes to `x11` while an XWayland
+// window is in front (the workspace names its process), to `wayland` otherwise.
+class SessionKeyboardEventPoster final : public platform::KeyboardEventPoster {
+public:
+    // The posters and the workspace must outlive this object and the tasks that await its posts.
+    SessionKeyboardEventPoster(platform::KeyboardEventPoster& x11, std::shared_ptr<platform::KeyboardEventPoster> wayland,
+                               const platform::Workspace& workspace);
+
+    [[nodiscard]] std::unique_ptr<platform::KeyboardEventSource> createEventSource(
+        platform::EventSourceStateID state) override;
+    async::Task<platform::KeyboardEventDelivery> postToProcess(
+        platform::KeyboardEventTarget target, std::vector<platform::SyntheticKeyboardEvent> events) override;
+    async::Task<platform::KeyboardEventDelivery> post(platform::EventTapLocation location,
+                                                      std::vector<platform::SyntheticKeyboardEvent> events) override;
+    async::Task<platform::KeyboardEventDelivery> postPaste(platform::PasteShortcut shortcut) override;
+
+private:
+    [[nodiscard]] platform::KeyboardEventPoster& current() const;
+
+    platform::KeyboardEventPoster& x11_;
+    std::shared_ptr<platform::KeyboardEventPoster> wayland_;
+    const platform::Workspace& workspace_;
+};
+
+// `orvane insert --method unicode-keyboard-events` on a Wayland session where no XWayland window
+// is in front (or there is no XWayland): types `text` through `keyboard`; the command's exit code.
+// No accessibility bus serves Wayland's windows here, so the text is always typed.
+[[nodiscard]] int typeOnWayland(const std::string& text, platform::KeyboardEventPoster& keyboard);
+
+} // namespace orvane::cli
