@@ -1,5 +1,6 @@
 #include "cli/DesktopPlatform.h"
 
+#include "cli/WaylandTyping.h"
 #include "cli/X11Desktop.h"
 #include "platform/atspi/AtspiAccessibility.h"
 #include "platform/curl/CurlHttpClient.h"
@@ -26,6 +27,8 @@
 #include "platform/speechserver/SpeechServerSettings.h"
 #include "platform/speechserver/UserDefaultsSpeechServerSetup.h"
 #include "platform/speechserver/WebSocketClient.h"
+#include "platform/wayland/WaylandConnection.h"
+#include "platform/wayland/WaylandKeyboardEventPoster.h"
 #include "platform/WallClock.h"
 #include "platform/x11/X11Compositor.h"
 #include "platform/x11/X11FocusLocator.h"
@@ -50,15 +53,17 @@ namespace {
 constexpr const char* replayAudioVariable = "ORVANE_REPLAY_AUDIO";
 constexpr const char* replayResultsVariable = "ORVANE_REPLAY_RESULTS";
 
-// Until the program speaks Wayland's own protocols, a Wayland session reaches it through XWayland
-// only, and the user learns what that leaves out once.
+// On a Wayland session the user learns once what reaches which apps: with a compositor that lets
+// the program type (a virtual keyboard), Wayland's apps get typed text too; without one, only
+// XWayland's apps are reached.
 const app::OneTimeNotice waylandNotice{"wayland", "notice.wayland.title", "notice.wayland.message"};
+const app::OneTimeNotice waylandTypingNotice{"wayland.typing", "notice.wayland.title",
+                                             "notice.wayland.typing.message"};
 
-std::vector<app::OneTimeNotice> sessionNotices()
+std::vector<app::OneTimeNotice> sessionNotices(bool typesIntoWaylandApps)
 {
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if (wayland == nullptr || *wayland == '\0') return {};
-    return {waylandNotice};
+    if (!platform::WaylandConnection::isWaylandSession()) return {};
+    return {typesIntoWaylandApps ? waylandTypingNotice : waylandNotice};
 }
 
 std::optional<std::filesystem::path> environmentPath(const char* name)
@@ -194,6 +199,10 @@ app::AppPlatform DesktopPlatform::appPlatform(std::shared_ptr<pipeline::OverlayC
         [workspace](const platform::AtspiAccessibility* service) { delete service; });
     const auto defaults = defaults_;
     const auto executable = platform::runningExecutable();
+    std::shared_ptr<platform::KeyboardEventPoster> keyboardEvents =
+        std::make_shared<platform::X11KeyboardEventPoster>(*typist_, desktop_->keymap, desktop_->executor);
+    const auto waylandKeys = waylandKeyboard();
+    if (waylandKeys) keyboardEvents = std::make_shared<SessionKeyboardEventPoster>(keyboardEvents, waylandKeys, workspace_);
 
     return {
         .mainExecutor = desktop_->executor,
@@ -216,8 +225,7 @@ app::AppPlatform DesktopPlatform::appPlatform(std::shared_ptr<pipeline::OverlayC
         .isValidLanguageModelEndpoint = platform::LanguageModelServerSettings::isValidEndpoint,
         .wordTokenizer = std::make_shared<const platform::MecabWordTokenizer>(),
         .accessibility = accessibility,
-        .keyboardEvents =
-            std::make_shared<platform::X11KeyboardEventPoster>(*typist_, desktop_->keymap, desktop_->executor),
+        .keyboardEvents = std::move(keyboardEvents),
         .pasteboard = pasteboard_,
         .workspace = workspace_,
         .windowList = std::make_shared<platform::X11WindowList>(),
@@ -228,7 +236,7 @@ app::AppPlatform DesktopPlatform::appPlatform(std::shared_ptr<pipeline::OverlayC
         .windows = std::move(windows),
         .applicationInformation = std::make_shared<platform::BuildApplicationInformation>("Orvane", ORVANE_VERSION),
         .softwareUpdater = std::make_shared<platform::NoSoftwareUpdater>(),
-        .startupNotices = sessionNotices(),
+        .startupNotices = sessionNotices(waylandKeys != nullptr),
         .relocation = std::nullopt,
     };
 }

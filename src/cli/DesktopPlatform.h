@@ -21,8 +21,9 @@ namespace orvane::cli {
 struct X11Desktop;
 
 // The platform of the desktop application: one adapter per service the application model
-// uses, on the X11 desktop and the Qt event loop. Which adapter serves which service is decided
-// here alone.
+// uses, on the X11 desktop and the Qt event loop; on a Wayland session whose compositor offers a
+// virtual keyboard, keys for Wayland's windows go through it (SessionKeyboardEventPoster). Which
+// adapter serves which service is decided here alone.
 //
 // The microphones are the sound server's and the recogniser is the speech server of the
 // settings, unless ORVANE_REPLAY_AUDIO and ORVANE_REPLAY_RESULTS name a sound file and the

@@ -66,10 +66,10 @@ std::shared_ptr<platform::WaylandKeyboardEventPoster> waylandKeyboard()
     }
 }
 
-SessionKeyboardEventPoster::SessionKeyboardEventPoster(platform::KeyboardEventPoster& x11,
+SessionKeyboardEventPoster::SessionKeyboardEventPoster(std::shared_ptr<platform::KeyboardEventPoster> x11,
                                                        std::shared_ptr<platform::KeyboardEventPoster> wayland,
-                                                       const platform::Workspace& workspace)
-    : x11_(x11), wayland_(std::move(wayland)), workspace_(workspace)
+                                                       std::shared_ptr<const platform::Workspace> workspace)
+    : x11_(std::move(x11)), wayland_(std::move(wayland)), workspace_(std::move(workspace))
 {
 }
 
@@ -77,7 +77,7 @@ std::unique_ptr<platform::KeyboardEventSource> SessionKeyboardEventPoster::creat
     platform::EventSourceStateID state)
 {
     // Both posters' events are the same records: either source serves both.
-    return x11_.createEventSource(state);
+    return x11_->createEventSource(state);
 }
 
 async::Task<platform::KeyboardEventDelivery> SessionKeyboardEventPoster::postToProcess(
@@ -100,7 +100,7 @@ async::Task<platform::KeyboardEventDelivery> SessionKeyboardEventPoster::postPas
 platform::KeyboardEventPoster& SessionKeyboardEventPoster::current() const
 {
     // XWayland names no active window while a Wayland window has the focus.
-    return workspace_.frontmostApplicationProcessIdentifier() ? x11_ : *wayland_;
+    return workspace_->frontmostApplicationProcessIdentifier() ? *x11_ : *wayland_;
 }
 
 int typeOnWayland(const std::string& text, platform::KeyboardEventPoster& keyboard)

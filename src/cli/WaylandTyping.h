@@ -27,9 +27,9 @@ namespace orvane::cli {
 // window is in front (the workspace names its process), to `wayland` otherwise.
 class SessionKeyboardEventPoster final : public platform::KeyboardEventPoster {
 public:
-    // The posters and the workspace must outlive this object and the tasks that await its posts.
-    SessionKeyboardEventPoster(platform::KeyboardEventPoster& x11, std::shared_ptr<platform::KeyboardEventPoster> wayland,
-                               const platform::Workspace& workspace);
+    SessionKeyboardEventPoster(std::shared_ptr<platform::KeyboardEventPoster> x11,
+                               std::shared_ptr<platform::KeyboardEventPoster> wayland,
+                               std::shared_ptr<const platform::Workspace> workspace);
 
     [[nodiscard]] std::unique_ptr<platform::KeyboardEventSource> createEventSource(
         platform::EventSourceStateID state) override;
@@ -42,9 +42,9 @@ public:
 private:
     [[nodiscard]] platform::KeyboardEventPoster& current() const;
 
-    platform::KeyboardEventPoster& x11_;
+    std::shared_ptr<platform::KeyboardEventPoster> x11_;
     std::shared_ptr<platform::KeyboardEventPoster> wayland_;
-    const platform::Workspace& workspace_;
+    std::shared_ptr<const platform::Workspace> workspace_;
 };
 
 // `orvane insert --method unicode-keyboard-events` on a Wayland session where no XWayland window
