@@ -61,6 +61,8 @@ int insert(const std::string& text, bool pastes, ClipboardHandOff* handOff)
 {
     // Connects first, so that a missing display is an error here rather than in Qt's start-up.
     const platform::X11Workspace workspace;
+    // The X11 adapters need Qt on the xcb platform, also in a Wayland session (XWayland's windows).
+    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("xcb"));
     int argc = 1;
     char name[] = "orvane";
     char* argv[] = {name, nullptr};
