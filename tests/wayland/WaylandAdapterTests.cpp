@@ -1,0 +1,212 @@
+// The Wayland adapters against a real headless sway: the clipboard through data-control (a paste
+// into a Qt text field, the user's clipboard put back, a paste nobody reads) and the focused
+// window through the foreign-toplevel list. Every process runs as the tests' unprivileged user.
+#include "support/ChildProcess.h"
+#include "support/RunAsUser.h"
+#include "support/SkipOrFail.h"
+#include "wayland/SwayForTests.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace orvane::testing {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::chrono::seconds waitLimit{10};
+constexpr std::chrono::milliseconds waitPoll{20};
+constexpr const char* fieldAppId = "orvane_test_text_field";
+
+std::string contents(const std::filesystem::path& path)
+{
+    std::ifstream file(path);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+bool eventually(const std::function<bool()>& holds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + waitLimit;
+    while (!holds()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(waitPoll);
+    }
+    return true;
+}
+
+// A descriptor for a child's standard stream; closed with the object.
+class StreamFile {
+public:
+    StreamFile(const std::filesystem::path& path, int flags) : fd_(::open(path.c_str(), flags | O_CLOEXEC, 0644)) {}
+    ~StreamFile()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    StreamFile(const StreamFile&) = delete;
+    StreamFile& operator=(const StreamFile&) = delete;
+    [[nodiscard]] int fd() const noexcept { return fd_; }
+
+private:
+    int fd_;
+};
+
+class WaylandAdapterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        try {
+            user_.emplace();
+            sway_ = std::make_unique<SwayForTests>(*user_);
+        } catch (const std::exception& e) {
+            ORVANE_SKIP_OR_FAIL_UNDER_CI(std::string("no headless sway: ") + e.what());
+        }
+    }
+
+    void TearDown() override
+    {
+        if (HasFailure() && sway_) std::cerr << "sway's log:\n" << sway_->log();
+    }
+
+    [[nodiscard]] std::filesystem::path file(const std::string& name) const { return user_->home() / name; }
+
+    // Starts the test client with `arguments`, `input` on its stdin, its reports to `output`.
+    std::unique_ptr<ChildProcess> startClient(const std::vector<std::string>& arguments, const std::string& output,
+                                              const std::string& input = {})
+    {
+        const auto in = file(output + ".in");
+        std::ofstream(in, std::ios::binary) << input;
+        const StreamFile stdinFile(in, O_RDONLY);
+        const StreamFile stdoutFile(file(output), O_WRONLY | O_CREAT | O_TRUNC);
+        std::vector<std::string> line{ORVANE_TEST_WAYLAND_CLIENT};
+        line.insert(line.end(), arguments.begin(), arguments.end());
+        return std::make_unique<ChildProcess>(sway_->command(line),
+                                              std::vector<std::pair<int, int>>{{0, stdinFile.fd()}, {1, stdoutFile.fd()}});
+    }
+
+    // The first report of a client started with startClient, once it has made it.
+    std::optional<json> reportOf(const std::string& output) const
+    {
+        std::string text;
+        if (!eventually([&] { return (text = contents(file(output))).find('\n') != std::string::npos; })) return std::nullopt;
+        return json::parse(text.substr(0, text.find('\n')));
+    }
+
+    // Runs the client to its end; its report.
+    json runClient(const std::vector<std::string>& arguments)
+    {
+        const std::string output = "run-" + std::to_string(++runs_);
+        const auto client = startClient(arguments, output);
+        EXPECT_EQ(client->wait(waitLimit), 0) << "the client failed: " << arguments.front();
+        return reportOf(output).value_or(json());
+    }
+
+    // The toplevel list as a client whose own app id is `ownAppId` sees it.
+    json windows(const std::string& ownAppId = "app.orvane.Orvane") { return runClient({"windows", ownAppId}); }
+
+    // Starts a Qt text field on sway's Wayland and waits until it is the focused window; its
+    // entry in the toplevel list.
+    json openTextField(const std::string& name)
+    {
+        fields_.push_back(std::make_unique<ChildProcess>(
+            sway_->command({ORVANE_TEST_TEXT_FIELD, file(name).string(), file(name + ".ready").string()})));
+        json focused;
+        const bool isFront = eventually([&] {
+            const json listed = windows();
+            if (!listed["windows"].is_array() || listed["windows"].empty()) return false;
+            focused = listed["windows"][0];
+            return focused["isActivated"] == true && focused["appId"] == fieldAppId &&
+                   std::filesystem::exists(file(name + ".ready"));
+        });
+        EXPECT_TRUE(isFront) << "the text field never became the focused window";
+        return focused;
+    }
+
+    // Puts another program's copy on the clipboard: a plain text and an HTML text.
+    std::unique_ptr<ChildProcess> copyToClipboard(const std::string& plain, const std::string& html)
+    {
+        const auto ready = file("copy.ready");
+        auto owner = startClient({"copy", plain, html, ready.string()}, "copy");
+        EXPECT_TRUE(eventually([&] { return std::filesystem::exists(ready); })) << "the copy never owned the clipboard";
+        return owner;
+    }
+
+    std::optional<UnprivilegedUser> user_;
+    std::unique_ptr<SwayForTests> sway_;
+    std::vector<std::unique_ptr<ChildProcess>> fields_;
+    int runs_ = 0;
+};
+
+TEST_F(WaylandAdapterTest, BatchPasteTypesMixedTextExactlyAndPutsTheUserClipboardBack)
+{
+    const std::string text = "今日は Wayland の clipboard で貼り付けます。\n"
+                             "Orvane は「音声入力」を sway 1.7 に届け、😀 も ｶﾀｶﾅ も ASCII も exact です。";
+    openTextField("field");
+    const auto owner = copyToClipboard("ユーザーのコピー user's copy", "<b>ユーザー</b>");
+
+    const auto paster = startClient({"paste"}, "paste", text);
+    const auto pasted = reportOf("paste");
+    ASSERT_TRUE(pasted) << "the paste never ended";
+    EXPECT_EQ((*pasted)["inserted"], true) << pasted->dump();
+    std::cout << "paste took " << (*pasted)["milliseconds"] << " ms\n";
+
+    EXPECT_TRUE(eventually([&] { return contents(file("field")) == text; }))
+        << "the field holds \"" << contents(file("field")) << "\"";
+    const json clipboard = runClient({"clipboard"});
+    EXPECT_EQ(clipboard["data"]["text/plain;charset=utf-8"], "ユーザーのコピー user's copy") << clipboard.dump();
+    EXPECT_EQ(clipboard["data"]["text/html"], "<b>ユーザー</b>") << clipboard.dump();
+}
+
+TEST_F(WaylandAdapterTest, PasteThatNobodyReadsIsNotDeliveredAndLeavesTheTextOnTheClipboard)
+{
+    // No window at all: the paste key reaches nobody, so nobody asks for the text.
+    const auto owner = copyToClipboard("ユーザーのコピー", "<i>copy</i>");
+
+    const auto paster = startClient({"paste"}, "paste", "届かない text");
+    const auto pasted = reportOf("paste");
+    ASSERT_TRUE(pasted) << "the paste never ended";
+    EXPECT_EQ((*pasted)["inserted"], false) << pasted->dump();
+
+    const json clipboard = runClient({"clipboard"});
+    EXPECT_EQ(clipboard["data"]["text/plain;charset=utf-8"], "届かない text") << clipboard.dump();
+    EXPECT_FALSE(clipboard["data"].contains("text/html")) << clipboard.dump();
+}
+
+TEST_F(WaylandAdapterTest, ToplevelListNamesTheFocusedWindowAsTargetAndKnowsOurOwnAppId)
+{
+    const json first = openTextField("first");
+
+    const json seen = windows("app.orvane.Orvane");
+    EXPECT_EQ(seen["target"]["windowNumber"], first["windowNumber"]) << seen.dump();
+    EXPECT_EQ(seen["target"]["processIdentifier"], first["application"]) << seen.dump();
+    EXPECT_EQ(seen["frontmost"], first["application"]) << seen.dump();
+    EXPECT_LE(first["application"].get<int>(), -2) << "a stand-in never names a real process";
+
+    // The field's app id as ours: the frontmost application is this process, and no target.
+    const json own = windows(fieldAppId);
+    EXPECT_EQ(own["frontmost"], own["ownProcess"]) << own.dump();
+    EXPECT_TRUE(own["target"].is_null()) << own.dump();
+
+    // A second window takes the focus: it is the target now, and the first comes right after.
+    const json second = openTextField("second");
+    const json after = windows();
+    EXPECT_NE(second["windowNumber"], first["windowNumber"]);
+    EXPECT_EQ(after["target"]["windowNumber"], second["windowNumber"]) << after.dump();
+    ASSERT_EQ(after["windows"].size(), 2U) << after.dump();
+    EXPECT_EQ(after["windows"][1]["windowNumber"], first["windowNumber"]) << after.dump();
+    EXPECT_EQ(after["windows"][1]["isActivated"], false) << after.dump();
+}
+
+} // namespace
+} // namespace orvane::testing
