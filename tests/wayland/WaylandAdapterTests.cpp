@@ -115,18 +115,18 @@ protected:
     // The toplevel list as a client whose own app id is `ownAppId` sees it.
     json windows(const std::string& ownAppId = "app.orvane.Orvane") { return runClient({"windows", ownAppId}); }
 
-    // Starts a Qt text field on sway's Wayland and waits until it is the focused window; its
-    // entry in the toplevel list.
+    // Starts a Qt text field titled `name` on sway's Wayland and waits until it is the focused
+    // window; its entry in the toplevel list.
     json openTextField(const std::string& name)
     {
-        fields_.push_back(std::make_unique<ChildProcess>(
-            sway_->command({ORVANE_TEST_TEXT_FIELD, file(name).string(), file(name + ".ready").string()})));
+        fields_.push_back(std::make_unique<ChildProcess>(sway_->command(
+            {ORVANE_TEST_TEXT_FIELD, file(name).string(), file(name + ".ready").string(), "-qwindowtitle", name})));
         json focused;
         const bool isFront = eventually([&] {
             const json listed = windows();
             if (!listed["windows"].is_array() || listed["windows"].empty()) return false;
             focused = listed["windows"][0];
-            return focused["isActivated"] == true && focused["appId"] == fieldAppId &&
+            return focused["isActivated"] == true && focused["title"] == name &&
                    std::filesystem::exists(file(name + ".ready"));
         });
         EXPECT_TRUE(isFront) << "the text field never became the focused window";
@@ -185,13 +185,17 @@ TEST_F(WaylandAdapterTest, PasteThatNobodyReadsIsNotDeliveredAndLeavesTheTextOnT
 
 TEST_F(WaylandAdapterTest, ToplevelListNamesTheFocusedWindowAsTargetAndKnowsOurOwnAppId)
 {
-    const json first = openTextField("first");
+    openTextField("first");
 
     const json seen = windows("app.orvane.Orvane");
-    EXPECT_EQ(seen["target"]["windowNumber"], first["windowNumber"]) << seen.dump();
-    EXPECT_EQ(seen["target"]["processIdentifier"], first["application"]) << seen.dump();
-    EXPECT_EQ(seen["frontmost"], first["application"]) << seen.dump();
-    EXPECT_LE(first["application"].get<int>(), -2) << "a stand-in never names a real process";
+    ASSERT_EQ(seen["windows"].size(), 1U) << seen.dump();
+    const json field = seen["windows"][0];
+    EXPECT_EQ(field["appId"], fieldAppId);
+    EXPECT_EQ(field["title"], "first");
+    EXPECT_EQ(seen["target"]["windowNumber"], field["windowNumber"]) << seen.dump();
+    EXPECT_EQ(seen["target"]["processIdentifier"], field["application"]) << seen.dump();
+    EXPECT_EQ(seen["frontmost"], field["application"]) << seen.dump();
+    EXPECT_LE(field["application"].get<int>(), -2) << "a stand-in never names a real process";
 
     // The field's app id as ours: the frontmost application is this process, and no target.
     const json own = windows(fieldAppId);
@@ -199,12 +203,12 @@ TEST_F(WaylandAdapterTest, ToplevelListNamesTheFocusedWindowAsTargetAndKnowsOurO
     EXPECT_TRUE(own["target"].is_null()) << own.dump();
 
     // A second window takes the focus: it is the target now, and the first comes right after.
-    const json second = openTextField("second");
+    openTextField("second");
     const json after = windows();
-    EXPECT_NE(second["windowNumber"], first["windowNumber"]);
-    EXPECT_EQ(after["target"]["windowNumber"], second["windowNumber"]) << after.dump();
     ASSERT_EQ(after["windows"].size(), 2U) << after.dump();
-    EXPECT_EQ(after["windows"][1]["windowNumber"], first["windowNumber"]) << after.dump();
+    EXPECT_EQ(after["windows"][0]["title"], "second") << after.dump();
+    EXPECT_EQ(after["target"]["windowNumber"], after["windows"][0]["windowNumber"]) << after.dump();
+    EXPECT_EQ(after["windows"][1]["title"], "first") << after.dump();
     EXPECT_EQ(after["windows"][1]["isActivated"], false) << after.dump();
 }
 
