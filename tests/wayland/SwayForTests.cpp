@@ -14,6 +14,8 @@ namespace {
 
 constexpr std::chrono::seconds startLimit{10};
 constexpr std::chrono::milliseconds startPoll{20};
+// Longer than any test: wtype holds its keyboard while it waits.
+constexpr const char* keyboardHoldMilliseconds = "86400000";
 
 // The Wayland socket a compositor made in `folder`: wayland-N, beside its lock file.
 std::string socketIn(const std::filesystem::path& folder)
@@ -44,6 +46,7 @@ SwayForTests::SwayForTests(const UnprivilegedUser& user) : user_(user), log_(use
             throw std::runtime_error("sway did not start:\n" + this->log());
         }
     }
+    keyboard_ = std::make_unique<ChildProcess>(command({"wtype", "-s", keyboardHoldMilliseconds}));
 }
 
 SwayForTests::~SwayForTests() = default;
