@@ -134,10 +134,11 @@ protected:
     }
 
     // Puts another program's copy on the clipboard: a plain text and an HTML text.
-    std::unique_ptr<ChildProcess> copyToClipboard(const std::string& plain, const std::string& html)
+    std::unique_ptr<ChildProcess> copyToClipboard(const std::string& plain, const std::string& html,
+                                                  const std::string& name = "copy")
     {
-        const auto ready = file("copy.ready");
-        auto owner = startClient({"copy", plain, html, ready.string()}, "copy");
+        const auto ready = file(name + ".ready");
+        auto owner = startClient({"copy", plain, html, ready.string()}, name);
         EXPECT_TRUE(eventually([&] { return std::filesystem::exists(ready); })) << "the copy never owned the clipboard";
         return owner;
     }
@@ -166,6 +167,26 @@ TEST_F(WaylandAdapterTest, BatchPasteTypesMixedTextExactlyAndPutsTheUserClipboar
     const json clipboard = runClient({"clipboard"});
     EXPECT_EQ(clipboard["data"]["text/plain;charset=utf-8"], "ユーザーのコピー user's copy") << clipboard.dump();
     EXPECT_EQ(clipboard["data"]["text/html"], "<b>ユーザー</b>") << clipboard.dump();
+}
+
+TEST_F(WaylandAdapterTest, ACopyWhileThePasteSettlesIsKeptRatherThanTheUserClipboardPutBack)
+{
+    const std::string text = "貼り付けた text";
+    openTextField("field");
+    const auto owner = copyToClipboard("ユーザーのコピー", "<b>ユーザー</b>");
+
+    const auto paster = startClient({"paste"}, "paste", text);
+    // The field has read the text: the old contents come back half a second later, unless
+    // another copy comes first.
+    ASSERT_TRUE(eventually([&] { return contents(file("field")) == text; }));
+    const auto later = copyToClipboard("後のコピー later copy", "<i>後</i>", "later");
+    ASSERT_EQ(contents(file("paste")), "") << "the paste had ended before the later copy: nothing was tested";
+    const auto pasted = reportOf("paste");
+    ASSERT_TRUE(pasted) << "the paste never ended";
+    EXPECT_EQ((*pasted)["inserted"], true) << pasted->dump();
+
+    const json clipboard = runClient({"clipboard"});
+    EXPECT_EQ(clipboard["data"]["text/plain;charset=utf-8"], "後のコピー later copy") << clipboard.dump();
 }
 
 TEST_F(WaylandAdapterTest, PasteThatNobodyReadsIsNotDeliveredAndLeavesTheTextOnTheClipboard)
