@@ -1,6 +1,7 @@
 // The Wayland adapters against a real headless sway: the clipboard through data-control (a paste
-// into a Qt text field, the user's clipboard put back, a paste nobody reads) and the focused
-// window through the foreign-toplevel list. Every process runs as the tests' unprivileged user.
+// into a Qt text field, the user's clipboard put back or another copy kept, a paste nobody reads)
+// and the focused window through the foreign-toplevel list. Every process runs as the tests'
+// unprivileged user.
 #include "support/ChildProcess.h"
 #include "support/RunAsUser.h"
 #include "support/SkipOrFail.h"
