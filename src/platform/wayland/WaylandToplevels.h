@@ -3,9 +3,7 @@
 #include "platform/RunningApplication.h"
 
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
