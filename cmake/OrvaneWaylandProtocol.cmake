@@ -2,7 +2,8 @@
 # Generates the client header and the interface code of the Wayland protocol described by <xml>
 # with wayland-scanner at build time and compiles them into <target>, which links
 # PkgConfig::WAYLAND. Sources include the header as "<xml's name without .xml>-client-protocol.h"
-# (wayland-scanner's own naming).
+# (wayland-scanner's own naming). The generated header keeps to C's habits (casts in its inline
+# functions), so it is included as a system header, out of reach of the project's warnings.
 find_program(WAYLAND_SCANNER wayland-scanner REQUIRED)
 
 function(orvane_wayland_protocol target xml)
@@ -29,5 +30,5 @@ function(orvane_wayland_protocol target xml)
   add_library(${target}_${identifier} OBJECT ${code})
   target_link_libraries(${target}_${identifier} PRIVATE PkgConfig::WAYLAND)
   target_sources(${target} PRIVATE ${header} $<TARGET_OBJECTS:${target}_${identifier}>)
-  target_include_directories(${target} PUBLIC ${folder})
+  target_include_directories(${target} SYSTEM PUBLIC ${folder})
 endfunction()

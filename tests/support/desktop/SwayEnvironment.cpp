@@ -6,11 +6,14 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <thread>
+#include <unistd.h>
 
 namespace orvane::testing {
 
@@ -20,10 +23,13 @@ SwayEnvironment* environment = nullptr;
 std::string unavailableReason = "sway has not been started";
 std::string displayName;
 std::string ipcSocket;
+std::filesystem::path logFile;
 
 // Input devices and XWayland stay off: the tests' keys come only from the programs they start,
 // and their windows are Wayland's own.
 constexpr const char* configuration = "xwayland disable\n";
+// Longer than any test process: wtype holds its keyboard while it waits.
+constexpr const char* keyboardHoldMilliseconds = "86400000";
 
 // The compositor's socket in the runtime folder, once it listens.
 std::optional<std::string> socketIn(const std::filesystem::path& folder)
@@ -70,9 +76,13 @@ void SwayEnvironment::SetUp()
         std::ofstream(config) << configuration;
         std::filesystem::permissions(config, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
                                                  std::filesystem::perms::others_read);
-        sway_ = std::make_unique<ChildProcess>(user_->command(
-            {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "WLR_BACKENDS=headless", "WLR_RENDERER=pixman",
-             "WLR_LIBINPUT_NO_DEVICES=1", "sway", "--config", config.string()}));
+        logFile = user_->home() / "sway.log";
+        const int log = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        sway_ = std::make_unique<ChildProcess>(
+            user_->command({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "WLR_BACKENDS=headless",
+                            "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1", "sway", "--config", config.string()}),
+            std::vector<std::pair<int, int>>{{2, log}});
+        if (log >= 0) ::close(log);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         std::optional<std::string> socket;
         while (!(socket = socketIn(user_->runtimeDirectory()))) {
@@ -88,14 +98,17 @@ void SwayEnvironment::SetUp()
         }
         ipcSocket = *socket;
         unavailableReason.clear();
+        keyboard_ = std::make_unique<ChildProcess>(command({"wtype", "-s", keyboardHoldMilliseconds}));
     } catch (const std::exception& e) {
         unavailableReason = std::string("no headless sway: ") + e.what();
+        keyboard_.reset();
         sway_.reset();
     }
 }
 
 void SwayEnvironment::TearDown()
 {
+    keyboard_.reset();
     sway_.reset();
     user_.reset();
     environment = nullptr;
@@ -144,6 +157,22 @@ bool SwayEnvironment::waitForFocus(pid_t process, std::chrono::milliseconds limi
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
+}
+
+bool SwayEnvironment::waitForNoFocus(std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (focusedProcess()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+std::string SwayEnvironment::log()
+{
+    std::ifstream file(logFile);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 void SwayTest::SetUp()

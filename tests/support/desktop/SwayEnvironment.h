@@ -21,6 +21,10 @@ namespace orvane::testing {
 // and compositor belong to one user, as on a desktop. Registered by SwayEnvironment.cpp in every
 // binary that links orvane_test_sway.
 //
+// Its seat has a keyboard for as long as it runs, as a desktop's has: a virtual keyboard that
+// wtype holds. Without one the seat offers no keyboard, a client asks for its keyboard only when
+// one appears, and the keys of a virtual keyboard made for one keystroke get there before it.
+//
 // When sway cannot be started the tests go on, and `unavailable` says why: a test ends with
 // ORVANE_SKIP_OR_FAIL_UNDER_CI (SwayTest does that in its SetUp).
 class SwayEnvironment final : public ::testing::Environment {
@@ -44,10 +48,16 @@ public:
     // Waits until the window of `process` has the keyboard focus; false when it has not after
     // `limit`.
     [[nodiscard]] static bool waitForFocus(pid_t process, std::chrono::milliseconds limit = std::chrono::seconds(20));
+    // Waits until no window has the keyboard focus, the windows of a test gone before the next
+    // starts; false when one still has it after `limit`.
+    [[nodiscard]] static bool waitForNoFocus(std::chrono::milliseconds limit = std::chrono::seconds(20));
+    // What sway wrote so far, for a failure's message.
+    [[nodiscard]] static std::string log();
 
 private:
     std::unique_ptr<UnprivilegedUser> user_;
     std::unique_ptr<ChildProcess> sway_;
+    std::unique_ptr<ChildProcess> keyboard_;
 };
 
 // A test in the sway session: skipped (failed under CI) when sway does not run.
