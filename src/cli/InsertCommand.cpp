@@ -144,6 +144,9 @@ int run(std::span<const std::string> args)
     if (pastes) {
         handOff.emplace();
         if (const auto code = handOff->waitInParent()) return *code;
+        if (!isX11WindowInFront()) {
+            if (const auto code = pasteOnWayland(text, *handOff)) return *code;
+        }
     }
     return insert(text, pastes, handOff ? &*handOff : nullptr);
 }
@@ -156,7 +159,8 @@ extern const Command insertCommand{
     "                              inserts stdin (UTF-8, exactly) into the focused window: typed, or pasted\n"
     "                              and the clipboard put back (served in the background until another\n"
     "                              program owns the clipboard); on a Wayland session whose compositor\n"
-    "                              offers a virtual keyboard, typed into Wayland's windows through it",
+    "                              offers a virtual keyboard, typed into Wayland's windows through it, or\n"
+    "                              pasted through its clipboard where it offers data-control as well",
     run,
 };
 

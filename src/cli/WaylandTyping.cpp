@@ -3,17 +3,27 @@
 #include "async/BlockOn.h"
 #include "async/RunLoop.h"
 #include "async/ThreadPool.h"
+#include "cli/ClipboardHandOff.h"
 #include "cli/Command.h"
+#include "insertion/ClipboardTextInsertion.h"
+#include "insertion/PasteKeyRules.h"
 #include "insertion/UnicodeKeyboardTextInsertion.h"
 #include "platform/Accessibility.h"
+#include "platform/posix/PlistUserDefaults.h"
+#include "platform/wayland/WaylandClientThread.h"
 #include "platform/wayland/WaylandConnection.h"
+#include "platform/wayland/WaylandDataControlPasteboard.h"
 #include "platform/wayland/WaylandKeyboardEventPoster.h"
+#include "platform/wayland/WaylandPasteDelivery.h"
+#include "platform/wayland/WaylandToplevels.h"
 
 #include <unistd.h>
 
+#include <chrono>
 #include <exception>
 #include <iostream>
 #include <system_error>
+#include <thread>
 
 namespace orvane::cli {
 
@@ -53,6 +63,10 @@ public:
     [[nodiscard]] bool isProcessTrusted() const override { return true; }
     [[nodiscard]] std::unique_ptr<platform::AccessibilityElement> focusedElement() override { return nullptr; }
 };
+
+// How often the child that serves the clipboard looks whether it still owns it: data-control
+// tells of a new selection on the connection's thread only.
+constexpr std::chrono::milliseconds ownershipCheckInterval{100};
 
 } // namespace
 
@@ -116,6 +130,47 @@ int typeOnWayland(const std::string& text, platform::KeyboardEventPoster& keyboa
         return exitFailure;
     }
     return exitSuccess;
+}
+
+std::optional<int> pasteOnWayland(const std::string& text, ClipboardHandOff& handOff)
+{
+    const auto keyboard = waylandKeyboard();
+    if (!keyboard) return std::nullopt;
+    std::shared_ptr<platform::WaylandClientThread> connection;
+    std::unique_ptr<platform::WaylandDataControlPasteboard> pasteboard;
+    try {
+        connection = std::make_shared<platform::WaylandClientThread>();
+        pasteboard = std::make_unique<platform::WaylandDataControlPasteboard>(connection);
+    } catch (const std::system_error&) {
+        return std::nullopt;
+    }
+    // The window in front names the paste key by its app id; without the list, the usual key.
+    const platform::WaylandToplevels toplevels(connection, {});
+    platform::WaylandPasteDelivery poster(*keyboard, *pasteboard, [&toplevels]() -> std::optional<std::string> {
+        const auto windows = toplevels.windows();
+        if (!windows || windows->empty() || !windows->front().isActivated) return std::nullopt;
+        return windows->front().appId;
+    });
+    UnseenWindows windows;
+    async::ThreadPool background(1);
+    async::RunLoop loop;
+    const auto defaults = std::make_shared<platform::PlistUserDefaults>(platform::standardUserDefaultsPath());
+    insertion::ClipboardTextInsertion insertion(*pasteboard, poster, windows, loop, background,
+                                                [defaults] { return insertion::loadPasteKeyRules(*defaults); });
+    int code = exitSuccess;
+    try {
+        async::blockOn(loop, insertion.insert(text));
+    } catch (const std::exception& e) {
+        std::cerr << "orvane insert: " << e.what() << '\n';
+        code = exitFailure;
+    }
+    handOff.report(code);
+    try {
+        while (pasteboard->ownsContents()) std::this_thread::sleep_for(ownershipCheckInterval);
+    } catch (const std::system_error&) {
+        // The compositor went away, and the clipboard with it.
+    }
+    return code;
 }
 
 } // namespace orvane::cli

@@ -5,6 +5,7 @@
 #include "speech/TextInsertionMethod.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace orvane::platform {
@@ -12,6 +13,8 @@ class WaylandKeyboardEventPoster;
 } // namespace orvane::platform
 
 namespace orvane::cli {
+
+class ClipboardHandOff;
 
 // Typing on a Wayland session. Wayland's own windows take keys only from the compositor, through
 // its virtual keyboard (wlroots compositors: sway, Hyprland, river, labwc, ... offer it; GNOME and
@@ -51,5 +54,13 @@ private:
 // is in front (or there is no XWayland): types `text` through `keyboard`; the command's exit code.
 // No accessibility bus serves Wayland's windows here, so the text is always typed.
 [[nodiscard]] int typeOnWayland(const std::string& text, platform::KeyboardEventPoster& keyboard);
+
+// `orvane insert --method clipboard-command-v` on a Wayland session where no XWayland window is
+// in front, in the child of `handOff`: pastes `text` through the compositor's clipboard
+// (data-control) with the virtual keyboard's paste key, puts the user's contents back, reports
+// the exit code and serves the clipboard while this process owns it; the command's exit code.
+// nullopt, having done nothing, when the compositor offers no data-control or no virtual
+// keyboard (the X11 clipboard serves XWayland's windows then).
+[[nodiscard]] std::optional<int> pasteOnWayland(const std::string& text, ClipboardHandOff& handOff);
 
 } // namespace orvane::cli

@@ -3,6 +3,7 @@
 // and the focused window through the foreign-toplevel list. Every process runs as the tests'
 // unprivileged user.
 #include "support/ChildProcess.h"
+#include "support/RunOrvane.h"
 #include "support/desktop/SwayEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -162,6 +163,28 @@ TEST_F(WaylandAdapterTest, BatchPasteTypesMixedTextExactlyAndPutsTheUserClipboar
         << "the field holds \"" << contents(file("field")) << "\"";
     const json clipboard = runClient({"clipboard"});
     EXPECT_EQ(clipboard["data"]["text/plain;charset=utf-8"], "ユーザーのコピー user's copy") << clipboard.dump();
+    EXPECT_EQ(clipboard["data"]["text/html"], "<b>ユーザー</b>") << clipboard.dump();
+}
+
+TEST_F(WaylandAdapterTest, InsertCommandPastesIntoAWaylandFieldAndPutsTheUserClipboardBack)
+{
+    const std::string text = "orvane insert で貼る「日本語」と English、😀 も。\n二行目";
+    openTextField("field");
+    const auto owner = copyToClipboard("ユーザーのコピー", "<b>ユーザー</b>");
+
+    const RunOutcome pasted = runCommand(
+        SwayEnvironment::command({orvaneExecutable(), "insert", "--method", "clipboard-command-v"},
+                                 {"QT_QPA_PLATFORM=wayland"}),
+        text);
+    ASSERT_EQ(pasted.exitCode, 0) << pasted.errors;
+
+    EXPECT_TRUE(eventually([&] { return contents(file("field")) == text; }))
+        << "the field holds \"" << contents(file("field")) << "\"";
+    json clipboard;
+    EXPECT_TRUE(eventually([&] {
+        clipboard = runClient({"clipboard"});
+        return clipboard["data"]["text/plain;charset=utf-8"] == "ユーザーのコピー";
+    })) << clipboard.dump();
     EXPECT_EQ(clipboard["data"]["text/html"], "<b>ユーザー</b>") << clipboard.dump();
 }
 
