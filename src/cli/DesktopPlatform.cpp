@@ -3,6 +3,7 @@
 #include "cli/WaylandTyping.h"
 #include "cli/X11Desktop.h"
 #include "platform/atspi/AtspiAccessibility.h"
+#include "platform/BundleIdentifier.h"
 #include "platform/curl/CurlHttpClient.h"
 #include "platform/json/JsonStringTables.h"
 #include "platform/llm/HttpLanguageModel.h"
@@ -28,7 +29,11 @@
 #include "platform/speechserver/UserDefaultsSpeechServerSetup.h"
 #include "platform/speechserver/WebSocketClient.h"
 #include "platform/wayland/WaylandConnection.h"
+#include "platform/wayland/WaylandDataControlPasteboard.h"
 #include "platform/wayland/WaylandKeyboardEventPoster.h"
+#include "platform/wayland/WaylandToplevelWindowList.h"
+#include "platform/wayland/WaylandToplevelWorkspace.h"
+#include "platform/wayland/WaylandToplevels.h"
 #include "platform/WallClock.h"
 #include "platform/x11/X11Compositor.h"
 #include "platform/x11/X11FocusLocator.h"
@@ -101,11 +106,19 @@ DesktopPlatform::DesktopPlatform()
     , defaults_(std::make_shared<platform::PlistUserDefaults>(platform::standardUserDefaultsPath()))
     , strings_(std::make_shared<const platform::JsonStringTables>(platform::resourcesDirectory() / "strings",
                                                                  platform::languageFromEnvironment()))
-    , pasteboard_(std::make_shared<platform::QtPasteboard>())
     , workspace_(std::make_shared<platform::X11Workspace>())
     , focus_(std::make_shared<app::FocusLocationService>(std::make_shared<platform::X11FocusLocator>(),
                                                          desktop_->executor, focusQueries_))
 {
+    // The app ids of this program's windows: its desktop file's name, its X11 window class.
+    WlrootsSession wlroots = wlrootsSession({std::string(platform::bundleIdentifier), "Orvane", "orvane"});
+    waylandPasteboard_ = std::move(wlroots.pasteboard);
+    toplevels_ = std::move(wlroots.toplevels);
+    if (waylandPasteboard_) {
+        pasteboard_ = waylandPasteboard_;
+    } else {
+        pasteboard_ = std::make_shared<platform::QtPasteboard>();
+    }
 }
 
 DesktopPlatform::~DesktopPlatform()
@@ -202,7 +215,21 @@ app::AppPlatform DesktopPlatform::appPlatform(std::shared_ptr<pipeline::OverlayC
     std::shared_ptr<platform::KeyboardEventPoster> keyboardEvents =
         std::make_shared<platform::X11KeyboardEventPoster>(*typist_, desktop_->keymap, desktop_->executor);
     const auto waylandKeys = waylandKeyboard();
-    if (waylandKeys) keyboardEvents = std::make_shared<SessionKeyboardEventPoster>(keyboardEvents, waylandKeys, workspace_);
+    if (waylandKeys) {
+        std::shared_ptr<platform::KeyboardEventPoster> waylandEvents = waylandKeys;
+        if (waylandPasteboard_) waylandEvents = waylandPasteKeys(waylandKeys, waylandPasteboard_, toplevels_);
+        keyboardEvents = std::make_shared<SessionKeyboardEventPoster>(keyboardEvents, waylandEvents, workspace_);
+    }
+    // Without the toplevel list no Wayland window can be named as the target: X11's adapters
+    // alone, and a dictation's pieces wait on the clipboard while a Wayland window is in front.
+    std::shared_ptr<platform::Workspace> targetWorkspace = workspace_;
+    std::shared_ptr<platform::WindowList> windowList = std::make_shared<platform::X11WindowList>();
+    if (toplevels_) {
+        targetWorkspace = std::make_shared<SessionWorkspace>(
+            workspace_, std::make_shared<platform::WaylandToplevelWorkspace>(toplevels_));
+        windowList = std::make_shared<SessionWindowList>(
+            windowList, std::make_shared<platform::WaylandToplevelWindowList>(toplevels_), workspace_);
+    }
 
     return {
         .mainExecutor = desktop_->executor,
@@ -227,8 +254,8 @@ app::AppPlatform DesktopPlatform::appPlatform(std::shared_ptr<pipeline::OverlayC
         .accessibility = accessibility,
         .keyboardEvents = std::move(keyboardEvents),
         .pasteboard = pasteboard_,
-        .workspace = workspace_,
-        .windowList = std::make_shared<platform::X11WindowList>(),
+        .workspace = std::move(targetWorkspace),
+        .windowList = std::move(windowList),
         .historyDirectory = platform::applicationDataDirectory(),
         .fileManager = std::make_shared<platform::PosixFileManager>(),
         .wallClock = std::make_shared<platform::SystemWallClock>(),

@@ -64,6 +64,16 @@ public:
     [[nodiscard]] std::unique_ptr<platform::AccessibilityElement> focusedElement() override { return nullptr; }
 };
 
+// The app id of the activated toplevel, for the paste-key rules; nullopt without the list or
+// with no window activated.
+std::optional<std::string> activatedAppId(const platform::WaylandToplevels* toplevels)
+{
+    if (toplevels == nullptr) return std::nullopt;
+    const auto windows = toplevels->windows();
+    if (!windows || windows->empty() || !windows->front().isActivated) return std::nullopt;
+    return windows->front().appId;
+}
+
 // How often the child that serves the clipboard looks whether it still owns it: data-control
 // tells of a new selection on the connection's thread only.
 constexpr std::chrono::milliseconds ownershipCheckInterval{100};
@@ -78,6 +88,104 @@ std::shared_ptr<platform::WaylandKeyboardEventPoster> waylandKeyboard()
     } catch (const std::system_error&) {
         return nullptr;
     }
+}
+
+WlrootsSession wlrootsSession(std::vector<std::string> ownAppIds)
+{
+    if (!platform::WaylandConnection::isWaylandSession()) return {};
+    std::shared_ptr<platform::WaylandClientThread> connection;
+    try {
+        connection = std::make_shared<platform::WaylandClientThread>();
+    } catch (const std::system_error&) {
+        return {};
+    }
+    WlrootsSession session;
+    try {
+        session.pasteboard = std::make_shared<platform::WaylandDataControlPasteboard>(connection);
+    } catch (const std::system_error&) {
+        // No data-control: the X11 clipboard, which XWayland passes on to Wayland's windows.
+    }
+    auto toplevels = std::make_shared<const platform::WaylandToplevels>(connection, std::move(ownAppIds));
+    if (toplevels->windows()) session.toplevels = std::move(toplevels);
+    return session;
+}
+
+std::shared_ptr<platform::KeyboardEventPoster> waylandPasteKeys(
+    std::shared_ptr<platform::KeyboardEventPoster> keys, std::shared_ptr<platform::WaylandDataControlPasteboard> pasteboard,
+    std::shared_ptr<const platform::WaylandToplevels> toplevels)
+{
+    // The delivery holds its poster and pasteboard by reference: the deleter keeps them.
+    auto* delivery = new platform::WaylandPasteDelivery(
+        *keys, *pasteboard, [toplevels] { return activatedAppId(toplevels.get()); });
+    return std::shared_ptr<platform::KeyboardEventPoster>(
+        delivery, [keys, pasteboard](const platform::KeyboardEventPoster* poster) { delete poster; });
+}
+
+SessionWorkspace::SessionWorkspace(std::shared_ptr<platform::Workspace> x11,
+                                   std::shared_ptr<const platform::Workspace> wayland)
+    : x11_(std::move(x11)), wayland_(std::move(wayland))
+{
+}
+
+platform::ProcessIdentifier SessionWorkspace::currentProcessIdentifier() const
+{
+    return x11_->currentProcessIdentifier();
+}
+
+std::optional<platform::ProcessIdentifier> SessionWorkspace::frontmostApplicationProcessIdentifier() const
+{
+    if (const auto process = x11_->frontmostApplicationProcessIdentifier()) return process;
+    return wayland_->frontmostApplicationProcessIdentifier();
+}
+
+std::vector<std::shared_ptr<platform::RunningApplication>> SessionWorkspace::runningApplications(
+    std::string_view bundleIdentifier) const
+{
+    return x11_->runningApplications(bundleIdentifier);
+}
+
+void SessionWorkspace::openApplication(const std::filesystem::path& applicationURL,
+                                       const platform::OpenConfiguration& configuration, OpenCompletion completion)
+{
+    x11_->openApplication(applicationURL, configuration, std::move(completion));
+}
+
+void SessionWorkspace::activateFileViewerSelecting(const std::vector<std::filesystem::path>& urls)
+{
+    x11_->activateFileViewerSelecting(urls);
+}
+
+std::error_code SessionWorkspace::unmountAndEjectDevice(const std::filesystem::path& volumeURL)
+{
+    return x11_->unmountAndEjectDevice(volumeURL);
+}
+
+std::error_code SessionWorkspace::moveToTrash(const std::filesystem::path& url)
+{
+    return x11_->moveToTrash(url);
+}
+
+SessionWindowList::SessionWindowList(std::shared_ptr<const platform::WindowList> x11,
+                                     std::shared_ptr<const platform::WindowList> wayland,
+                                     std::shared_ptr<const platform::Workspace> x11Workspace)
+    : x11_(std::move(x11)), wayland_(std::move(wayland)), x11Workspace_(std::move(x11Workspace))
+{
+}
+
+std::optional<std::vector<platform::WindowListEntry>> SessionWindowList::onScreenWindows() const
+{
+    return current().onScreenWindows();
+}
+
+std::optional<platform::WindowListEntry> SessionWindowList::firstOnScreenWindow(
+    const std::function<bool(const platform::WindowListEntry&)>& matches) const
+{
+    return current().firstOnScreenWindow(matches);
+}
+
+const platform::WindowList& SessionWindowList::current() const
+{
+    return x11Workspace_->frontmostApplicationProcessIdentifier() ? *x11_ : *wayland_;
 }
 
 SessionKeyboardEventPoster::SessionKeyboardEventPoster(std::shared_ptr<platform::KeyboardEventPoster> x11,
@@ -146,11 +254,7 @@ std::optional<int> pasteOnWayland(const std::string& text, ClipboardHandOff& han
     }
     // The window in front names the paste key by its app id; without the list, the usual key.
     const platform::WaylandToplevels toplevels(connection, {});
-    platform::WaylandPasteDelivery poster(*keyboard, *pasteboard, [&toplevels]() -> std::optional<std::string> {
-        const auto windows = toplevels.windows();
-        if (!windows || windows->empty() || !windows->front().isActivated) return std::nullopt;
-        return windows->front().appId;
-    });
+    platform::WaylandPasteDelivery poster(*keyboard, *pasteboard, [&toplevels] { return activatedAppId(&toplevels); });
     UnseenWindows windows;
     async::ThreadPool background(1);
     async::RunLoop loop;

@@ -1,15 +1,21 @@
 #pragma once
 
 #include "platform/KeyboardEventPoster.h"
+#include "platform/WindowList.h"
 #include "platform/Workspace.h"
 #include "speech/TextInsertionMethod.h"
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orvane::platform {
+class WaylandDataControlPasteboard;
 class WaylandKeyboardEventPoster;
+class WaylandToplevels;
 } // namespace orvane::platform
 
 namespace orvane::cli {
@@ -25,6 +31,66 @@ class ClipboardHandOff;
 // The compositor's virtual keyboard, when this is a Wayland session whose compositor offers one
 // to this program; nullptr otherwise.
 [[nodiscard]] std::shared_ptr<platform::WaylandKeyboardEventPoster> waylandKeyboard();
+
+// What a wlroots compositor serves besides keys, on a connection with a thread of its own (the
+// clipboard is served while the GUI thread is busy): its clipboard through data-control, and its
+// window list through foreign-toplevel, of which one instance numbers the windows for the whole
+// program. Each is null where the compositor does not offer it, both outside a Wayland session.
+struct WlrootsSession {
+    std::shared_ptr<platform::WaylandDataControlPasteboard> pasteboard;
+    std::shared_ptr<const platform::WaylandToplevels> toplevels;
+};
+// `ownAppIds`: the app ids of this program's windows (see WaylandToplevels).
+[[nodiscard]] WlrootsSession wlrootsSession(std::vector<std::string> ownAppIds);
+
+// The paste key for Wayland's windows: `keys` (the virtual keyboard), the paste known by the
+// window's read of `pasteboard` (WaylandPasteDelivery), the window's app id from `toplevels`
+// (may be null: the usual paste key then).
+[[nodiscard]] std::shared_ptr<platform::KeyboardEventPoster> waylandPasteKeys(
+    std::shared_ptr<platform::KeyboardEventPoster> keys, std::shared_ptr<platform::WaylandDataControlPasteboard> pasteboard,
+    std::shared_ptr<const platform::WaylandToplevels> toplevels);
+
+// The workspace of a Wayland session with XWayland: the application in front is the XWayland
+// window's while one has the focus (`x11`, the process it names), the Wayland toplevel's
+// otherwise (`wayland`). Everything else is `x11`'s.
+class SessionWorkspace final : public platform::Workspace {
+public:
+    SessionWorkspace(std::shared_ptr<platform::Workspace> x11, std::shared_ptr<const platform::Workspace> wayland);
+
+    [[nodiscard]] platform::ProcessIdentifier currentProcessIdentifier() const override;
+    [[nodiscard]] std::optional<platform::ProcessIdentifier> frontmostApplicationProcessIdentifier() const override;
+    [[nodiscard]] std::vector<std::shared_ptr<platform::RunningApplication>> runningApplications(
+        std::string_view bundleIdentifier) const override;
+    void openApplication(const std::filesystem::path& applicationURL, const platform::OpenConfiguration& configuration,
+                         OpenCompletion completion) override;
+    void activateFileViewerSelecting(const std::vector<std::filesystem::path>& urls) override;
+    std::error_code unmountAndEjectDevice(const std::filesystem::path& volumeURL) override;
+    std::error_code moveToTrash(const std::filesystem::path& url) override;
+
+private:
+    std::shared_ptr<platform::Workspace> x11_;
+    std::shared_ptr<const platform::Workspace> wayland_;
+};
+
+// The window list to match SessionWorkspace: X11's while an XWayland window has the focus
+// (`x11Workspace` names its process), the Wayland toplevels' otherwise, so that a window's number
+// comes from the list that named its application.
+class SessionWindowList final : public platform::WindowList {
+public:
+    SessionWindowList(std::shared_ptr<const platform::WindowList> x11, std::shared_ptr<const platform::WindowList> wayland,
+                      std::shared_ptr<const platform::Workspace> x11Workspace);
+
+    [[nodiscard]] std::optional<std::vector<platform::WindowListEntry>> onScreenWindows() const override;
+    [[nodiscard]] std::optional<platform::WindowListEntry> firstOnScreenWindow(
+        const std::function<bool(const platform::WindowListEntry&)>& matches) const override;
+
+private:
+    [[nodiscard]] const platform::WindowList& current() const;
+
+    std::shared_ptr<const platform::WindowList> x11_;
+    std::shared_ptr<const platform::WindowList> wayland_;
+    std::shared_ptr<const platform::Workspace> x11Workspace_;
+};
 
 // Keyboard events on a Wayland session with XWayland: each post goes to `x11` while an XWayland
 // window is in front (the workspace names its process), to `wayland` otherwise.
