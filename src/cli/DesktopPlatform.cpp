@@ -1,8 +1,10 @@
 #include "cli/DesktopPlatform.h"
 
+#include "cli/WaylandTyping.h"
 #include "cli/X11Desktop.h"
 #include "pipeline/InputTiming.h"
 #include "platform/atspi/AtspiAccessibility.h"
+#include "platform/BundleIdentifier.h"
 #include "platform/curl/CurlHttpClient.h"
 #include "platform/ime/DBusInputMethodSwitch.h"
 #include "platform/json/JsonStringTables.h"
@@ -28,6 +30,12 @@
 #include "platform/speechserver/SpeechServerSettings.h"
 #include "platform/speechserver/UserDefaultsSpeechServerSetup.h"
 #include "platform/speechserver/WebSocketClient.h"
+#include "platform/wayland/WaylandConnection.h"
+#include "platform/wayland/WaylandDataControlPasteboard.h"
+#include "platform/wayland/WaylandKeyboardEventPoster.h"
+#include "platform/wayland/WaylandToplevelWindowList.h"
+#include "platform/wayland/WaylandToplevelWorkspace.h"
+#include "platform/wayland/WaylandToplevels.h"
 #include "platform/WallClock.h"
 #include "platform/x11/X11Compositor.h"
 #include "platform/x11/X11FocusLocator.h"
@@ -52,15 +60,17 @@ namespace {
 constexpr const char* replayAudioVariable = "ORVANE_REPLAY_AUDIO";
 constexpr const char* replayResultsVariable = "ORVANE_REPLAY_RESULTS";
 
-// Until the program speaks Wayland's own protocols, a Wayland session reaches it through XWayland
-// only, and the user learns what that leaves out once.
+// On a Wayland session the user learns once what reaches which apps: with a compositor that lets
+// the program type (a virtual keyboard), Wayland's apps get typed text too; without one, only
+// XWayland's apps are reached.
 const app::OneTimeNotice waylandNotice{"wayland", "notice.wayland.title", "notice.wayland.message"};
+const app::OneTimeNotice waylandTypingNotice{"wayland.typing", "notice.wayland.title",
+                                             "notice.wayland.typing.message"};
 
-std::vector<app::OneTimeNotice> sessionNotices()
+std::vector<app::OneTimeNotice> sessionNotices(bool typesIntoWaylandApps)
 {
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if (wayland == nullptr || *wayland == '\0') return {};
-    return {waylandNotice};
+    if (!platform::WaylandConnection::isWaylandSession()) return {};
+    return {typesIntoWaylandApps ? waylandTypingNotice : waylandNotice};
 }
 
 std::optional<std::filesystem::path> environmentPath(const char* name)
@@ -98,11 +108,19 @@ DesktopPlatform::DesktopPlatform()
     , defaults_(std::make_shared<platform::PlistUserDefaults>(platform::standardUserDefaultsPath()))
     , strings_(std::make_shared<const platform::JsonStringTables>(platform::resourcesDirectory() / "strings",
                                                                  platform::languageFromEnvironment()))
-    , pasteboard_(std::make_shared<platform::QtPasteboard>())
     , workspace_(std::make_shared<platform::X11Workspace>())
     , focus_(std::make_shared<app::FocusLocationService>(std::make_shared<platform::X11FocusLocator>(),
                                                          desktop_->executor, focusQueries_))
 {
+    // The app ids of this program's windows: its desktop file's name, its X11 window class.
+    WlrootsSession wlroots = wlrootsSession({std::string(platform::bundleIdentifier), "Orvane", "orvane"});
+    waylandPasteboard_ = std::move(wlroots.pasteboard);
+    toplevels_ = std::move(wlroots.toplevels);
+    if (waylandPasteboard_) {
+        pasteboard_ = waylandPasteboard_;
+    } else {
+        pasteboard_ = std::make_shared<platform::QtPasteboard>();
+    }
 }
 
 DesktopPlatform::~DesktopPlatform()
@@ -207,6 +225,24 @@ app::AppPlatform DesktopPlatform::appPlatform(std::shared_ptr<pipeline::OverlayC
         [workspace](const platform::AtspiAccessibility* service) { delete service; });
     const auto defaults = defaults_;
     const auto executable = platform::runningExecutable();
+    std::shared_ptr<platform::KeyboardEventPoster> keyboardEvents =
+        std::make_shared<platform::X11KeyboardEventPoster>(*typist_, desktop_->keymap, desktop_->executor);
+    const auto waylandKeys = waylandKeyboard();
+    if (waylandKeys) {
+        std::shared_ptr<platform::KeyboardEventPoster> waylandEvents = waylandKeys;
+        if (waylandPasteboard_) waylandEvents = waylandPasteKeys(waylandKeys, waylandPasteboard_, toplevels_);
+        keyboardEvents = std::make_shared<SessionKeyboardEventPoster>(keyboardEvents, waylandEvents, workspace_);
+    }
+    // Without the toplevel list no Wayland window can be named as the target: X11's adapters
+    // alone, and a dictation's pieces wait on the clipboard while a Wayland window is in front.
+    std::shared_ptr<platform::Workspace> targetWorkspace = workspace_;
+    std::shared_ptr<platform::WindowList> windowList = std::make_shared<platform::X11WindowList>();
+    if (toplevels_) {
+        targetWorkspace = std::make_shared<SessionWorkspace>(
+            workspace_, std::make_shared<platform::WaylandToplevelWorkspace>(toplevels_));
+        windowList = std::make_shared<SessionWindowList>(
+            windowList, std::make_shared<platform::WaylandToplevelWindowList>(toplevels_), workspace_);
+    }
 
     return {
         .mainExecutor = desktop_->executor,
@@ -229,13 +265,12 @@ app::AppPlatform DesktopPlatform::appPlatform(std::shared_ptr<pipeline::OverlayC
         .isValidLanguageModelEndpoint = platform::LanguageModelServerSettings::isValidEndpoint,
         .wordTokenizer = std::make_shared<const platform::MecabWordTokenizer>(),
         .accessibility = accessibility,
-        .keyboardEvents =
-            std::make_shared<platform::X11KeyboardEventPoster>(*typist_, desktop_->keymap, desktop_->executor),
+        .keyboardEvents = std::move(keyboardEvents),
         .inputMethod =
             std::make_shared<platform::DBusInputMethodSwitch>(platform::InputMethodLocations::fromEnvironment()),
         .pasteboard = pasteboard_,
-        .workspace = workspace_,
-        .windowList = std::make_shared<platform::X11WindowList>(),
+        .workspace = std::move(targetWorkspace),
+        .windowList = std::move(windowList),
         .historyDirectory = platform::applicationDataDirectory(),
         .fileManager = std::make_shared<platform::PosixFileManager>(),
         .wallClock = std::make_shared<platform::SystemWallClock>(),
@@ -243,7 +278,7 @@ app::AppPlatform DesktopPlatform::appPlatform(std::shared_ptr<pipeline::OverlayC
         .windows = std::move(windows),
         .applicationInformation = std::make_shared<platform::BuildApplicationInformation>("Orvane", ORVANE_VERSION),
         .softwareUpdater = std::make_shared<platform::NoSoftwareUpdater>(),
-        .startupNotices = sessionNotices(),
+        .startupNotices = sessionNotices(waylandKeys != nullptr),
         .relocation = std::nullopt,
     };
 }

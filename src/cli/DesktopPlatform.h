@@ -12,6 +12,8 @@
 
 namespace orvane::platform {
 class CurlHttpClient;
+class WaylandDataControlPasteboard;
+class WaylandToplevels;
 class WebSocketClient;
 class XTestTypist;
 } // namespace orvane::platform
@@ -21,7 +23,11 @@ namespace orvane::cli {
 struct X11Desktop;
 
 // The platform of the desktop application: one adapter per service the application model
-// uses, on the X11 desktop and the Qt event loop. Which adapter serves which service is decided
+// uses, on the X11 desktop and the Qt event loop; on a Wayland session whose compositor offers a
+// virtual keyboard, keys for Wayland's windows go through it (SessionKeyboardEventPoster), where
+// it offers data-control the clipboard is the compositor's (XWayland passes it on to its
+// windows), and where it offers its toplevel list, Wayland's windows can be the target of a
+// dictation (SessionWorkspace, SessionWindowList). Which adapter serves which service is decided
 // here alone.
 //
 // The microphones are the sound server's and the recogniser is the speech server of the
@@ -74,7 +80,12 @@ private:
     std::unique_ptr<platform::WebSocketClient> speechServerClient_;
     std::shared_ptr<platform::UserDefaults> defaults_;
     std::shared_ptr<const platform::StringTables> strings_;
+    // Null unless a wlroots compositor offers them (see WlrootsSession).
+    std::shared_ptr<platform::WaylandDataControlPasteboard> waylandPasteboard_;
+    std::shared_ptr<const platform::WaylandToplevels> toplevels_;
     std::shared_ptr<platform::Pasteboard> pasteboard_;
+    // X11's: the accessibility bus and the routing of keys ask it which XWayland window is in
+    // front.
     std::shared_ptr<platform::Workspace> workspace_;
     // A thread of its own, so that the question where the user works never waits behind a
     // dictation's work when a window or the overlay is about to appear.

@@ -1,5 +1,5 @@
 // orvane insert: puts stdin into the focused window of the X11 desktop with one of the program's
-// insertion methods.
+// insertion methods; on a Wayland session, types into Wayland's windows through the compositor.
 #include "async/Cancellation.h"
 #include "async/Promise.h"
 #include "async/Spawn.h"
@@ -9,6 +9,7 @@
 #include "cli/ClipboardHandOff.h"
 #include "cli/Command.h"
 #include "cli/StandardInput.h"
+#include "cli/WaylandTyping.h"
 #include "cli/X11Desktop.h"
 #include "insertion/ClipboardTextInsertion.h"
 #include "insertion/PasteKeyRules.h"
@@ -18,6 +19,7 @@
 #include "platform/posix/PlistUserDefaults.h"
 #include "platform/qt/QtPasteboard.h"
 #include "platform/qt/TerminationSignals.h"
+#include "platform/wayland/WaylandKeyboardEventPoster.h"
 #include "platform/x11/X11InputTrust.h"
 #include "platform/x11/X11KeyboardEventPoster.h"
 #include "platform/x11/X11Workspace.h"
@@ -25,6 +27,7 @@
 
 #include <QGuiApplication>
 
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -59,6 +62,8 @@ int insert(const std::string& text, bool pastes, ClipboardHandOff* handOff)
 {
     // Connects first, so that a missing display is an error here rather than in Qt's start-up.
     const platform::X11Workspace workspace;
+    // The X11 adapters need Qt on the xcb platform, also in a Wayland session (XWayland's windows).
+    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("xcb"));
     int argc = 1;
     char name[] = "orvane";
     char* argv[] = {name, nullptr};
@@ -110,6 +115,18 @@ int insert(const std::string& text, bool pastes, ClipboardHandOff* handOff)
     return code;
 }
 
+// Whether an XWayland window is in front: X11 types into those.
+bool isX11WindowInFront()
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') return false;
+    try {
+        return platform::X11Workspace().frontmostApplicationProcessIdentifier().has_value();
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
+
 int run(std::span<const std::string> args)
 {
     Arguments arguments(args);
@@ -122,11 +139,17 @@ int run(std::span<const std::string> args)
     const std::string text = readStandardInputText();
 
     preventSessionBusAutolaunch();
+    if (!pastes && !isX11WindowInFront()) {
+        if (const auto keyboard = waylandKeyboard()) return typeOnWayland(text, *keyboard);
+    }
     // Pasting leaves the clipboard to be served after the command returns.
     std::optional<ClipboardHandOff> handOff;
     if (pastes) {
         handOff.emplace();
         if (const auto code = handOff->waitInParent()) return *code;
+        if (!isX11WindowInFront()) {
+            if (const auto code = pasteOnWayland(text, *handOff)) return *code;
+        }
     }
     return insert(text, pastes, handOff ? &*handOff : nullptr);
 }
@@ -138,7 +161,9 @@ extern const Command insertCommand{
     "orvane insert --method unicode-keyboard-events|clipboard-command-v\n"
     "                              inserts stdin (UTF-8, exactly) into the focused window: typed, or pasted\n"
     "                              and the clipboard put back (served in the background until another\n"
-    "                              program owns the clipboard)",
+    "                              program owns the clipboard); on a Wayland session whose compositor\n"
+    "                              offers a virtual keyboard, typed into Wayland's windows through it, or\n"
+    "                              pasted through its clipboard where it offers data-control as well",
     run,
 };
 

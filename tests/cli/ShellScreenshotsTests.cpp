@@ -92,7 +92,7 @@ TEST(ShellScreenshotsTest, EveryTextOfTheShellHasItsGlyphs)
         "moveToApplications.title", "moveToApplications.message", "moveToApplications.dontMove",
         "moveToApplications.move", "moveToApplications.moving", "moveToApplications.openInFinder",
         "moveToApplications.error.copy", "moveToApplications.error.conflict", "moveToApplications.error.launch",
-        "notice.wayland.title", "notice.wayland.message", "notice.dismiss",
+        "notice.wayland.title", "notice.wayland.message", "notice.wayland.typing.message", "notice.dismiss",
     };
     const std::vector<QFont> fonts{
         theme::systemFont(13), theme::systemFont(13, QFont::DemiBold),

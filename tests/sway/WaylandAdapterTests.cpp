@@ -1,0 +1,256 @@
+// The Wayland adapters against a real headless sway: the clipboard through data-control (a paste
+// into a Qt text field, the user's clipboard put back or another copy kept, a paste nobody reads)
+// and the focused window through the foreign-toplevel list. Every process runs as the tests'
+// unprivileged user.
+#include "support/ChildProcess.h"
+#include "support/RunOrvane.h"
+#include "support/desktop/SwayEnvironment.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace orvane::testing {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::chrono::seconds waitLimit{10};
+constexpr std::chrono::milliseconds waitPoll{20};
+constexpr const char* fieldAppId = "orvane_test_text_field";
+
+std::string contents(const std::filesystem::path& path)
+{
+    std::ifstream file(path);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+bool eventually(const std::function<bool()>& holds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + waitLimit;
+    while (!holds()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(waitPoll);
+    }
+    return true;
+}
+
+// A descriptor for a child's standard stream; closed with the object.
+class StreamFile {
+public:
+    StreamFile(const std::filesystem::path& path, int flags) : fd_(::open(path.c_str(), flags | O_CLOEXEC, 0644)) {}
+    ~StreamFile()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    StreamFile(const StreamFile&) = delete;
+    StreamFile& operator=(const StreamFile&) = delete;
+    [[nodiscard]] int fd() const noexcept { return fd_; }
+
+private:
+    int fd_;
+};
+
+class WaylandAdapterTest : public SwayTest {
+protected:
+    void TearDown() override
+    {
+        fields_.clear();
+        if (HasFailure()) std::cerr << "sway's log:\n" << SwayEnvironment::log();
+        // The next test starts on an empty desktop, as the toplevel list it checks counts windows.
+        EXPECT_TRUE(SwayEnvironment::waitForNoFocus()) << "a window outlived its test";
+    }
+
+    // A file of this test in the user's home: tests of one process share the session.
+    [[nodiscard]] std::filesystem::path file(const std::string& name) const
+    {
+        return SwayEnvironment::user().home() /
+               (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" + name);
+    }
+
+    // Starts the test client with `arguments`, `input` on its stdin, its reports to `output`.
+    std::unique_ptr<ChildProcess> startClient(const std::vector<std::string>& arguments, const std::string& output,
+                                              const std::string& input = {})
+    {
+        const auto in = file(output + ".in");
+        std::ofstream(in, std::ios::binary) << input;
+        const StreamFile stdinFile(in, O_RDONLY);
+        const StreamFile stdoutFile(file(output), O_WRONLY | O_CREAT | O_TRUNC);
+        std::vector<std::string> line{ORVANE_TEST_WAYLAND_CLIENT};
+        line.insert(line.end(), arguments.begin(), arguments.end());
+        return std::make_unique<ChildProcess>(SwayEnvironment::command(line, {"QT_QPA_PLATFORM=wayland"}),
+                                              std::vector<std::pair<int, int>>{{0, stdinFile.fd()}, {1, stdoutFile.fd()}});
+    }
+
+    // The first report of a client started with startClient, once it has made it.
+    std::optional<json> reportOf(const std::string& output) const
+    {
+        std::string text;
+        if (!eventually([&] { return (text = contents(file(output))).find('\n') != std::string::npos; })) return std::nullopt;
+        return json::parse(text.substr(0, text.find('\n')));
+    }
+
+    // Runs the client to its end; its report.
+    json runClient(const std::vector<std::string>& arguments)
+    {
+        const std::string output = "run-" + std::to_string(++runs_);
+        const auto client = startClient(arguments, output);
+        EXPECT_EQ(client->wait(waitLimit), 0) << "the client failed: " << arguments.front();
+        return reportOf(output).value_or(json());
+    }
+
+    // The toplevel list as a client whose own app id is `ownAppId` sees it.
+    json windows(const std::string& ownAppId = "app.orvane.Orvane") { return runClient({"windows", ownAppId}); }
+
+    // Starts a Qt text field titled `name` on sway's Wayland and waits until it is the focused
+    // window; its entry in the toplevel list.
+    json openTextField(const std::string& name)
+    {
+        fields_.push_back(std::make_unique<ChildProcess>(SwayEnvironment::command(
+            {ORVANE_TEST_TEXT_FIELD, file(name).string(), file(name + ".ready").string(), "-qwindowtitle", name},
+            {"QT_QPA_PLATFORM=wayland"})));
+        json focused;
+        const bool isFront = eventually([&] {
+            const json listed = windows();
+            if (!listed["windows"].is_array() || listed["windows"].empty()) return false;
+            focused = listed["windows"][0];
+            return focused["isActivated"] == true && focused["title"] == name &&
+                   std::filesystem::exists(file(name + ".ready"));
+        });
+        EXPECT_TRUE(isFront) << "the text field never became the focused window";
+        return focused;
+    }
+
+    // Puts another program's copy on the clipboard: a plain text and an HTML text.
+    std::unique_ptr<ChildProcess> copyToClipboard(const std::string& plain, const std::string& html,
+                                                  const std::string& name = "copy")
+    {
+        const auto ready = file(name + ".ready");
+        auto owner = startClient({"copy", plain, html, ready.string()}, name);
+        EXPECT_TRUE(eventually([&] { return std::filesystem::exists(ready); })) << "the copy never owned the clipboard";
+        return owner;
+    }
+
+    std::vector<std::unique_ptr<ChildProcess>> fields_;
+    int runs_ = 0;
+};
+
+TEST_F(WaylandAdapterTest, BatchPasteTypesMixedTextExactlyAndPutsTheUserClipboardBack)
+{
+    const std::string text = "今日は Wayland の clipboard で貼り付けます。\n"
+                             "Orvane は「音声入力」を sway 1.7 に届け、😀 も ｶﾀｶﾅ も ASCII も exact です。";
+    openTextField("field");
+    const auto owner = copyToClipboard("ユーザーのコピー user's copy", "<b>ユーザー</b>");
+
+    const auto paster = startClient({"paste"}, "paste", text);
+    const auto pasted = reportOf("paste");
+    ASSERT_TRUE(pasted) << "the paste never ended";
+    EXPECT_EQ((*pasted)["inserted"], true) << pasted->dump();
+    std::cout << "paste took " << (*pasted)["milliseconds"] << " ms\n";
+
+    EXPECT_TRUE(eventually([&] { return contents(file("field")) == text; }))
+        << "the field holds \"" << contents(file("field")) << "\"";
+    const json clipboard = runClient({"clipboard"});
+    EXPECT_EQ(clipboard["data"]["text/plain;charset=utf-8"], "ユーザーのコピー user's copy") << clipboard.dump();
+    EXPECT_EQ(clipboard["data"]["text/html"], "<b>ユーザー</b>") << clipboard.dump();
+}
+
+TEST_F(WaylandAdapterTest, InsertCommandPastesIntoAWaylandFieldAndPutsTheUserClipboardBack)
+{
+    const std::string text = "orvane insert で貼る「日本語」と English、😀 も。\n二行目";
+    openTextField("field");
+    const auto owner = copyToClipboard("ユーザーのコピー", "<b>ユーザー</b>");
+
+    const RunOutcome pasted = runCommand(
+        SwayEnvironment::command({orvaneExecutable(), "insert", "--method", "clipboard-command-v"},
+                                 {"QT_QPA_PLATFORM=wayland"}),
+        text);
+    ASSERT_EQ(pasted.exitCode, 0) << pasted.errors;
+
+    EXPECT_TRUE(eventually([&] { return contents(file("field")) == text; }))
+        << "the field holds \"" << contents(file("field")) << "\"";
+    json clipboard;
+    EXPECT_TRUE(eventually([&] {
+        clipboard = runClient({"clipboard"});
+        return clipboard["data"]["text/plain;charset=utf-8"] == "ユーザーのコピー";
+    })) << clipboard.dump();
+    EXPECT_EQ(clipboard["data"]["text/html"], "<b>ユーザー</b>") << clipboard.dump();
+}
+
+TEST_F(WaylandAdapterTest, ACopyWhileThePasteSettlesIsKeptRatherThanTheUserClipboardPutBack)
+{
+    const std::string text = "貼り付けた text";
+    openTextField("field");
+    const auto owner = copyToClipboard("ユーザーのコピー", "<b>ユーザー</b>");
+
+    const auto paster = startClient({"paste"}, "paste", text);
+    // The field has read the text: the old contents come back half a second later, unless
+    // another copy comes first.
+    ASSERT_TRUE(eventually([&] { return contents(file("field")) == text; }));
+    const auto later = copyToClipboard("後のコピー later copy", "<i>後</i>", "later");
+    ASSERT_EQ(contents(file("paste")), "") << "the paste had ended before the later copy: nothing was tested";
+    const auto pasted = reportOf("paste");
+    ASSERT_TRUE(pasted) << "the paste never ended";
+    EXPECT_EQ((*pasted)["inserted"], true) << pasted->dump();
+
+    const json clipboard = runClient({"clipboard"});
+    EXPECT_EQ(clipboard["data"]["text/plain;charset=utf-8"], "後のコピー later copy") << clipboard.dump();
+}
+
+TEST_F(WaylandAdapterTest, PasteThatNobodyReadsIsNotDeliveredAndLeavesTheTextOnTheClipboard)
+{
+    // No window at all: the paste key reaches nobody, so nobody asks for the text.
+    const auto owner = copyToClipboard("ユーザーのコピー", "<i>copy</i>");
+
+    const auto paster = startClient({"paste"}, "paste", "届かない text");
+    const auto pasted = reportOf("paste");
+    ASSERT_TRUE(pasted) << "the paste never ended";
+    EXPECT_EQ((*pasted)["inserted"], false) << pasted->dump();
+
+    const json clipboard = runClient({"clipboard"});
+    EXPECT_EQ(clipboard["data"]["text/plain;charset=utf-8"], "届かない text") << clipboard.dump();
+    EXPECT_FALSE(clipboard["data"].contains("text/html")) << clipboard.dump();
+}
+
+TEST_F(WaylandAdapterTest, ToplevelListNamesTheFocusedWindowAsTargetAndKnowsOurOwnAppId)
+{
+    openTextField("first");
+
+    const json seen = windows("app.orvane.Orvane");
+    ASSERT_EQ(seen["windows"].size(), 1U) << seen.dump();
+    const json field = seen["windows"][0];
+    EXPECT_EQ(field["appId"], fieldAppId);
+    EXPECT_EQ(field["title"], "first");
+    EXPECT_EQ(seen["target"]["windowNumber"], field["windowNumber"]) << seen.dump();
+    EXPECT_EQ(seen["target"]["processIdentifier"], field["application"]) << seen.dump();
+    EXPECT_EQ(seen["frontmost"], field["application"]) << seen.dump();
+    EXPECT_LE(field["application"].get<int>(), -2) << "a stand-in never names a real process";
+
+    // The field's app id as ours: the frontmost application is this process, and no target.
+    const json own = windows(fieldAppId);
+    EXPECT_EQ(own["frontmost"], own["ownProcess"]) << own.dump();
+    EXPECT_TRUE(own["target"].is_null()) << own.dump();
+
+    // A second window takes the focus: it is the target now, and the first comes right after.
+    openTextField("second");
+    const json after = windows();
+    ASSERT_EQ(after["windows"].size(), 2U) << after.dump();
+    EXPECT_EQ(after["windows"][0]["title"], "second") << after.dump();
+    EXPECT_EQ(after["target"]["windowNumber"], after["windows"][0]["windowNumber"]) << after.dump();
+    EXPECT_EQ(after["windows"][1]["title"], "first") << after.dump();
+    EXPECT_EQ(after["windows"][1]["isActivated"], false) << after.dump();
+}
+
+} // namespace
+} // namespace orvane::testing
