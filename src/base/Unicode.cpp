@@ -82,6 +82,35 @@ std::string fromUtf16(std::u16string_view utf16)
     return utf8;
 }
 
+std::u32string codePoints(std::u16string_view utf16)
+{
+    std::u32string decoded;
+    decoded.reserve(utf16.size());
+    std::size_t index = 0;
+    while (index < utf16.size()) {
+        UChar32 codePoint = 0;
+        U16_NEXT(utf16.data(), index, utf16.size(), codePoint);
+        decoded.push_back(U_IS_SURROGATE(codePoint) ? U'\uFFFD' : static_cast<char32_t>(codePoint));
+    }
+    return decoded;
+}
+
+std::u16string toUtf16(std::u32string_view codePoints)
+{
+    std::u16string units;
+    units.reserve(codePoints.size());
+    for (const char32_t codePoint : codePoints) {
+        const auto value = static_cast<UChar32>(codePoint);
+        if (U16_LENGTH(value) == 2) {
+            units.push_back(U16_LEAD(value));
+            units.push_back(U16_TRAIL(value));
+        } else {
+            units.push_back(static_cast<char16_t>(value));
+        }
+    }
+    return units;
+}
+
 std::optional<char32_t> firstCodePoint(std::string_view utf8) noexcept
 {
     if (utf8.empty()) return std::nullopt;

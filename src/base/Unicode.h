@@ -24,6 +24,12 @@ namespace orvane::base {
 // The UTF-8 form of `utf16`; an unpaired surrogate becomes U+FFFD.
 [[nodiscard]] std::string fromUtf16(std::u16string_view utf16);
 
+// The code points of `utf16`; an unpaired surrogate becomes U+FFFD.
+[[nodiscard]] std::u32string codePoints(std::u16string_view utf16);
+
+// The UTF-16 code units of `codePoints`.
+[[nodiscard]] std::u16string toUtf16(std::u32string_view codePoints);
+
 // The first code point of `utf8`: U+FFFD when the text begins with an ill-formed sequence,
 // nullopt for an empty text.
 [[nodiscard]] std::optional<char32_t> firstCodePoint(std::string_view utf8) noexcept;

@@ -49,6 +49,10 @@ protected:
     KeyboardEventSource& operator=(const KeyboardEventSource&) = delete;
 };
 
+// A source whose events carry the key, the direction and the user data, and no modifier state:
+// what an adapter that takes its modifiers from each event's flags hands out.
+[[nodiscard]] std::unique_ptr<KeyboardEventSource> makePlainKeyboardEventSource();
+
 // Why posted events did not all reach the window system.
 enum class KeyboardEventError {
     // The target's window no longer had the keyboard focus when the events came to be delivered.

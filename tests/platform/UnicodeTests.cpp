@@ -62,6 +62,14 @@ TEST(Unicode, ConvertsFromUtf16CodeUnits)
     EXPECT_EQ(fromUtf16(u"\xDE00"), "\uFFFD");
 }
 
+TEST(Unicode, ConvertsBetweenUtf16AndCodePoints)
+{
+    for (const std::u32string text : {U"", U"aé日", U"😀x", U"e\u0301"}) EXPECT_EQ(codePoints(toUtf16(text)), text);
+    EXPECT_EQ(toUtf16(U"😀x"), u"\xD83D\xDE00x");
+    EXPECT_EQ(codePoints(u"a\xD83D" u"b"), U"a\uFFFDb") << "a lead surrogate without its trail";
+    EXPECT_EQ(codePoints(u"\xDE00\xD83D"), U"\uFFFD\uFFFD") << "a trail before its lead";
+}
+
 TEST(Unicode, ReadsTheFirstCodePoint)
 {
     EXPECT_EQ(firstCodePoint(""), std::nullopt);

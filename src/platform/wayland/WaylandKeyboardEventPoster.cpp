@@ -2,6 +2,7 @@
 
 #include "async/Cancellation.h"
 #include "async/Promise.h"
+#include "base/Unicode.h"
 #include "platform/ModifierFlag.h"
 #include "platform/wayland/VirtualKeymap.h"
 #include "platform/wayland/WaylandConnection.h"
@@ -18,52 +19,6 @@
 namespace orvane::platform {
 
 namespace {
-
-class Source final : public KeyboardEventSource {
-public:
-    void setUserData(std::int64_t userData) override { userData_ = userData; }
-    [[nodiscard]] std::int64_t userData() const override { return userData_; }
-
-    [[nodiscard]] std::optional<SyntheticKeyboardEvent> createKeyboardEvent(std::uint16_t keyCode, bool isKeyDown) override
-    {
-        return SyntheticKeyboardEvent{keyCode, isKeyDown, {}, std::nullopt, userData_};
-    }
-
-private:
-    std::int64_t userData_ = 0;
-};
-
-// The code points of UTF-16 text; an unpaired surrogate becomes U+FFFD.
-std::u32string codePoints(std::u16string_view text)
-{
-    std::u32string decoded;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i];
-        const bool high = unit >= 0xD800 && unit <= 0xDBFF;
-        const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
-        if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            decoded += static_cast<char32_t>(0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00));
-            ++i;
-        } else {
-            decoded += (high || low) ? U'\uFFFD' : static_cast<char32_t>(unit);
-        }
-    }
-    return decoded;
-}
-
-std::u16string utf16(std::u32string_view text)
-{
-    std::u16string units;
-    for (const char32_t codePoint : text) {
-        if (codePoint > 0xFFFF) {
-            units += static_cast<char16_t>(0xD800 + ((codePoint - 0x10000) >> 10));
-            units += static_cast<char16_t>(0xDC00 + ((codePoint - 0x10000) & 0x3FF));
-        } else {
-            units += static_cast<char16_t>(codePoint);
-        }
-    }
-    return units;
-}
 
 std::uint32_t modifierMask(std::uint64_t flags)
 {
@@ -93,7 +48,7 @@ struct Plan {
             const std::size_t done = typed > part.first ? typed - part.first : 0;
             rest += part.text.substr(charactersTypedBy(part.text, done));
         }
-        return utf16(rest);
+        return base::toUtf16(rest);
     }
 };
 
@@ -112,7 +67,7 @@ std::optional<Plan> plan(const std::vector<SyntheticKeyboardEvent>& events)
     for (const SyntheticKeyboardEvent& event : events) {
         if (!event.isKeyDown) continue;
         if (!event.unicodeString.empty()) {
-            text += codePoints(event.unicodeString);
+            text += base::codePoints(event.unicodeString);
             continue;
         }
         closeText();
@@ -155,7 +110,7 @@ bool WaylandKeyboardEventPoster::restoresSeatKeymap() const
 
 std::unique_ptr<KeyboardEventSource> WaylandKeyboardEventPoster::createEventSource(EventSourceStateID)
 {
-    return std::make_unique<Source>();
+    return makePlainKeyboardEventSource();
 }
 
 async::Task<KeyboardEventDelivery> WaylandKeyboardEventPoster::postToProcess(KeyboardEventTarget,

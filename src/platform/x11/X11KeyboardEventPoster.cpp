@@ -4,6 +4,7 @@
 #include "platform/ModifierFlag.h"
 #include "async/Cancellation.h"
 #include "async/Promise.h"
+#include "base/Unicode.h"
 #include "platform/x11/X11Error.h"
 #include "platform/x11/X11KeyCodes.h"
 #include "platform/x11/X11Keymap.h"
@@ -21,54 +22,8 @@ namespace orvane::platform {
 
 namespace {
 
-class Source final : public KeyboardEventSource {
-public:
-    void setUserData(std::int64_t userData) override { userData_ = userData; }
-    [[nodiscard]] std::int64_t userData() const override { return userData_; }
-
-    [[nodiscard]] std::optional<SyntheticKeyboardEvent> createKeyboardEvent(std::uint16_t keyCode, bool isKeyDown) override
-    {
-        return SyntheticKeyboardEvent{keyCode, isKeyDown, {}, std::nullopt, userData_};
-    }
-
-private:
-    std::int64_t userData_ = 0;
-};
-
-// The code points of UTF-16 text; an unpaired surrogate becomes U+FFFD.
-std::u32string codePoints(std::u16string_view text)
-{
-    std::u32string decoded;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i];
-        const bool high = unit >= 0xD800 && unit <= 0xDBFF;
-        const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
-        if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            decoded += static_cast<char32_t>(0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00));
-            ++i;
-        } else {
-            decoded += (high || low) ? U'\uFFFD' : static_cast<char32_t>(unit);
-        }
-    }
-    return decoded;
-}
-
 // The Insert key's position (the Help key's on the program's first platform).
 constexpr std::uint16_t insertKeyCode = 0x72;
-
-std::u16string utf16(std::u32string_view text)
-{
-    std::u16string units;
-    for (const char32_t codePoint : text) {
-        if (codePoint > 0xFFFF) {
-            units += static_cast<char16_t>(0xD800 + ((codePoint - 0x10000) >> 10));
-            units += static_cast<char16_t>(0xDC00 + ((codePoint - 0x10000) & 0x3FF));
-        } else {
-            units += static_cast<char16_t>(codePoint);
-        }
-    }
-    return units;
-}
 
 bool equalIgnoringCase(std::string_view a, std::string_view b)
 {
@@ -115,7 +70,7 @@ X11KeyboardEventPoster::X11KeyboardEventPoster(XTestTypist& typist, X11Keymap& k
 std::unique_ptr<KeyboardEventSource> X11KeyboardEventPoster::createEventSource(EventSourceStateID)
 {
     // Injected keys always combine with what the user holds (the HID system state).
-    return std::make_unique<Source>();
+    return makePlainKeyboardEventSource();
 }
 
 async::Task<KeyboardEventDelivery> X11KeyboardEventPoster::postToProcess(KeyboardEventTarget target,
@@ -209,7 +164,7 @@ XTestTypist::Completion X11KeyboardEventPoster::completion(const std::shared_ptr
         }
         const std::error_code reported =
             error == KeyboardEventError::targetChanged ? error : make_error_code(KeyboardEventError::deliveryFailed);
-        delivery->result.resolve(KeyboardEventDelivery{reported, utf16(undelivered)});
+        delivery->result.resolve(KeyboardEventDelivery{reported, base::toUtf16(undelivered)});
     };
 }
 
@@ -231,7 +186,7 @@ void X11KeyboardEventPoster::enqueueEvents(const std::vector<SyntheticKeyboardEv
             if (!event.isKeyDown) continue;
             if (!text.empty() && event.sourceUserData != textUserData) queueText();
             textUserData = event.sourceUserData;
-            text += codePoints(event.unicodeString);
+            text += base::codePoints(event.unicodeString);
             continue;
         }
         queueText();
@@ -243,9 +198,9 @@ void X11KeyboardEventPoster::enqueueEvents(const std::vector<SyntheticKeyboardEv
                 for (const auto& part : parts) typist_.withdraw(part.ticket);
                 std::u32string undelivered;
                 for (const auto& remaining : events)
-                    if (remaining.isKeyDown) undelivered += codePoints(remaining.unicodeString);
+                    if (remaining.isKeyDown) undelivered += base::codePoints(remaining.unicodeString);
                 delivery->result.resolve(
-                    KeyboardEventDelivery{KeyboardEventError::deliveryFailed, utf16(undelivered)});
+                    KeyboardEventDelivery{KeyboardEventError::deliveryFailed, base::toUtf16(undelivered)});
                 return;
             }
             pressed_[event.keyCode] = keys;
@@ -292,7 +247,7 @@ XTestTypist::PasteChoice X11KeyboardEventPoster::choosePaste(const PasteShortcut
         case PasteKey::controlV: keys = keysFor(keyCode, ModifierFlag::control); break;
         case PasteKey::controlShiftV: keys = keysFor(keyCode, ModifierFlag::control | ModifierFlag::shift); break;
         case PasteKey::shiftInsert: keys = keysFor(insertKeyCode, ModifierFlag::shift); break;
-        case PasteKey::type: return linesAsSpaces(codePoints(shortcut.text));
+        case PasteKey::type: return linesAsSpaces(base::codePoints(shortcut.text));
         }
     }
     if (keys.empty()) throw std::system_error(X11Error::requestFailed, "no key to paste with");
