@@ -196,6 +196,26 @@ void InputMethodSession::switchMozcToHiragana(const ExternalTextField& field)
     ASSERT_TRUE(eventually([&] { return field.text().empty(); })) << field.text();
 }
 
+void InputMethodSession::switchToKeyboardLayout(const ExternalTextField& field)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        if (framework_ == InputMethodFramework::fcitx5) {
+            run({"dbus-send", "--session", "--print-reply", "--dest=org.fcitx.Fcitx5", "/controller",
+                 "org.fcitx.Fcitx.Controller1.Deactivate"});
+        } else {
+            // As when IBus starts: the report of a failure may come while the engine took over.
+            run({"ibus", "engine", "xkb:us::eng"});
+        }
+        ASSERT_EQ(testing::run({"xdotool", "key", "a"}), 0);
+        const bool direct = eventually([&] { return field.text() == "a" && field.preedit().empty(); });
+        testing::run({"xdotool", "key", "Escape", "ctrl+a", "BackSpace"});
+        ASSERT_TRUE(eventually([&] { return field.text().empty() && field.preedit().empty(); })) << field.text();
+        if (direct) return;
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the keyboard layout does not take over";
+    }
+}
+
 bool InputMethodSession::mozcComposesHiragana(const ExternalTextField& field)
 {
     if (testing::run({"xdotool", "key", "a"}) != 0) return false;

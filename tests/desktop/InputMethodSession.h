@@ -40,6 +40,11 @@ public:
     // Hiragana key; then reads the mode back by what a key composes (`あ` for `a`), and cancels
     // that. Fails the test when Mozc does not compose in hiragana.
     void switchMozcToHiragana(const ExternalTextField& field);
+    // Leaves Mozc for the keyboard layout in the focused field, as the user who types Latin text
+    // does: IBus's engine becomes the US keyboard's XKB engine, fcitx5's context its keyboard
+    // layout. Then reads it back: `a` goes in as it is (and is deleted again). Fails the test
+    // when it does not.
+    void switchToKeyboardLayout(const ExternalTextField& field);
     // Whether Mozc composes `a` as `あ` in the focused field (the composition is cancelled again).
     [[nodiscard]] bool mozcComposesHiragana(const ExternalTextField& field);
 

@@ -43,9 +43,9 @@ int runCount()
     return runs ? std::max(1, std::atoi(runs)) : 3;
 }
 
-// Streaming typing into fields of Qt and GTK through IBus and fcitx5, each running Mozc in
-// hiragana, as the throwaway user.
-class InputMethodTyping
+// A field of a toolkit through a framework running Mozc, as the throwaway user, and the
+// dictations `orvane insert` types into it.
+class InputMethodField
     : public testing::DesktopTest,
       public ::testing::WithParamInterface<std::tuple<InputMethodFramework, ExternalTextField::Toolkit>> {
 protected:
@@ -57,7 +57,6 @@ protected:
             ORVANE_SKIP_OR_FAIL_UNDER_CI(error.what());
         }
         field = session->openField(std::get<1>(GetParam()));
-        ASSERT_NO_FATAL_FAILURE(session->switchMozcToHiragana(*field));
     }
 
     // Types `text` as `orvane insert` does, as the user in the session; its exit code.
@@ -75,41 +74,72 @@ protected:
         ASSERT_TRUE(testing::eventually([&] { return field->text().empty(); })) << field->text();
     }
 
+    // Types the pieces of a dictation into the emptied field runCount() times; expects the field
+    // to hold the whole text with nothing composing after every one, and tells how many did and
+    // what arrived in the others.
+    void typeEveryDictationExactly()
+    {
+        const std::string expected = joined(pieces);
+        const int runs = runCount();
+        int exact = 0;
+        std::chrono::milliseconds slowestPiece{};
+        std::chrono::milliseconds allPieces{};
+        std::vector<std::string> wrong;
+        for (int run = 0; run < runs; ++run) {
+            ASSERT_NO_FATAL_FAILURE(clearField());
+            for (const std::string& piece : pieces) {
+                const auto started = std::chrono::steady_clock::now();
+                ASSERT_EQ(insert(piece), 0);
+                const auto took =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+                slowestPiece = std::max(slowestPiece, took);
+                allPieces += took;
+            }
+            if (testing::eventually([&] { return field->text() == expected && field->preedit().empty(); },
+                                    std::chrono::seconds(5))) {
+                ++exact;
+            } else {
+                wrong.push_back(field->text() + " [composing: " + field->preedit() + "]");
+                xdotool({"key", "Escape"});
+            }
+        }
+        // A piece's time is a whole run of `orvane insert`, the program's start included.
+        std::cout << "exact " << exact << " of " << runs << ", piece "
+                  << allPieces.count() / (runs * std::ssize(pieces)) << " ms on average, " << slowestPiece.count()
+                  << " ms at most\n";
+        for (const auto& text : wrong) std::cout << "  arrived: " << text << "\n";
+        EXPECT_EQ(exact, runs);
+    }
+
     std::unique_ptr<InputMethodSession> session;
     std::unique_ptr<ExternalTextField> field;
 };
 
+std::string fieldAndFrameworkName(
+    const ::testing::TestParamInfo<std::tuple<InputMethodFramework, ExternalTextField::Toolkit>>& instance)
+{
+    return std::string(std::get<0>(instance.param) == InputMethodFramework::ibus ? "IBus" : "Fcitx5") +
+           (std::get<1>(instance.param) == ExternalTextField::Toolkit::qt ? "Qt" : "Gtk");
+}
+
+const auto fieldsAndFrameworks =
+    ::testing::Combine(::testing::Values(InputMethodFramework::ibus, InputMethodFramework::fcitx5),
+                       ::testing::Values(ExternalTextField::Toolkit::qt, ExternalTextField::Toolkit::gtk));
+
+// Streaming typing with Mozc in hiragana: Orvane switches the framework to direct input.
+class InputMethodTyping : public InputMethodField {
+protected:
+    void SetUp() override
+    {
+        InputMethodField::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_NO_FATAL_FAILURE(session->switchMozcToHiragana(*field));
+    }
+};
+
 TEST_P(InputMethodTyping, EveryDictationArrivesExactlyAndMozcStaysInHiragana)
 {
-    const std::string expected = joined(pieces);
-    const int runs = runCount();
-    int exact = 0;
-    std::chrono::milliseconds slowestPiece{};
-    std::chrono::milliseconds allPieces{};
-    std::vector<std::string> wrong;
-    for (int run = 0; run < runs; ++run) {
-        ASSERT_NO_FATAL_FAILURE(clearField());
-        for (const std::string& piece : pieces) {
-            const auto started = std::chrono::steady_clock::now();
-            ASSERT_EQ(insert(piece), 0);
-            const auto took =
-                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-            slowestPiece = std::max(slowestPiece, took);
-            allPieces += took;
-        }
-        if (testing::eventually([&] { return field->text() == expected && field->preedit().empty(); },
-                                std::chrono::seconds(5))) {
-            ++exact;
-        } else {
-            wrong.push_back(field->text() + " [composing: " + field->preedit() + "]");
-            xdotool({"key", "Escape"});
-        }
-    }
-    // A piece's time is a whole run of `orvane insert`, the program's start included.
-    std::cout << "exact " << exact << " of " << runs << ", piece " << allPieces.count() / (runs * std::ssize(pieces))
-              << " ms on average, " << slowestPiece.count() << " ms at most\n";
-    for (const auto& text : wrong) std::cout << "  arrived: " << text << "\n";
-    EXPECT_EQ(exact, runs);
+    typeEveryDictationExactly();
     EXPECT_TRUE(session->mozcComposesHiragana(*field)) << "the user's input method was left changed";
 }
 
@@ -129,14 +159,27 @@ TEST_P(InputMethodTyping, ACompositionLeftOpenEndsAsTheFrameworkEndsItOnASwitchA
     EXPECT_TRUE(session->mozcComposesHiragana(*field));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    FieldsAndFrameworks, InputMethodTyping,
-    ::testing::Combine(::testing::Values(InputMethodFramework::ibus, InputMethodFramework::fcitx5),
-                       ::testing::Values(ExternalTextField::Toolkit::qt, ExternalTextField::Toolkit::gtk)),
-    [](const auto& instance) {
-        return std::string(std::get<0>(instance.param) == InputMethodFramework::ibus ? "IBus" : "Fcitx5") +
-               (std::get<1>(instance.param) == ExternalTextField::Toolkit::qt ? "Qt" : "Gtk");
-    });
+INSTANTIATE_TEST_SUITE_P(FieldsAndFrameworks, InputMethodTyping, fieldsAndFrameworks, fieldAndFrameworkName);
+
+// Streaming typing with the framework on the keyboard layout, Mozc off: nothing is switched, and
+// the keys still pass the framework on their way to the field (for a Qt field through IBus, over
+// D-Bus, one at a time).
+class KeyboardLayoutTyping : public InputMethodField {
+protected:
+    void SetUp() override
+    {
+        InputMethodField::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_NO_FATAL_FAILURE(session->switchToKeyboardLayout(*field));
+    }
+};
+
+TEST_P(KeyboardLayoutTyping, EveryDictationArrivesExactly)
+{
+    typeEveryDictationExactly();
+}
+
+INSTANTIATE_TEST_SUITE_P(FieldsAndFrameworks, KeyboardLayoutTyping, fieldsAndFrameworks, fieldAndFrameworkName);
 
 // A process that died while IBus's global engine was switched leaves the user's engine recorded:
 // the next start puts it back.
