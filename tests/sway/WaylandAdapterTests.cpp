@@ -21,8 +21,8 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <sys/types.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
