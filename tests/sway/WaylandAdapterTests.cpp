@@ -20,6 +20,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <sys/types.h>
 #include <thread>
@@ -263,6 +264,11 @@ struct DictationCase {
     const char* name;
     const char* inputTiming;
 };
+
+void PrintTo(const DictationCase& dictation, std::ostream* out)
+{
+    *out << dictation.inputTiming;
+}
 
 // The whole program (`orvane` without arguments) in the session, driven as a Wayland desktop's key
 // binding drives it: `orvane hotkey press` and `release`. Its own windows are XWayland's, its
