@@ -1,15 +1,18 @@
 // The Wayland adapters against a real headless sway: the clipboard through data-control (a paste
 // into a Qt text field, the user's clipboard put back or another copy kept, a paste nobody reads)
-// and the focused window through the foreign-toplevel list. Every process runs as the tests'
-// unprivileged user.
+// and the focused window through the foreign-toplevel list; a whole dictation of the program into
+// a Wayland field. Every process runs as the tests' unprivileged user.
 #include "support/ChildProcess.h"
 #include "support/RunOrvane.h"
+#include "support/SkipOrFail.h"
 #include "support/desktop/SwayEnvironment.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -17,9 +20,12 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <sys/types.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace orvane::testing {
 namespace {
@@ -36,9 +42,9 @@ std::string contents(const std::filesystem::path& path)
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-bool eventually(const std::function<bool()>& holds)
+bool eventually(const std::function<bool()>& holds, std::chrono::milliseconds limit = waitLimit)
 {
-    const auto deadline = std::chrono::steady_clock::now() + waitLimit;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!holds()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(waitPoll);
@@ -75,8 +81,10 @@ protected:
     // A file of this test in the user's home: tests of one process share the session.
     [[nodiscard]] std::filesystem::path file(const std::string& name) const
     {
-        return SwayEnvironment::user().home() /
-               (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" + name);
+        // A parameterised test's name holds a slash before its parameter's.
+        std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(test.begin(), test.end(), '/', '-');
+        return SwayEnvironment::user().home() / (test + "-" + name);
     }
 
     // Starts the test client with `arguments`, `input` on its stdin, its reports to `output`.
@@ -251,6 +259,139 @@ TEST_F(WaylandAdapterTest, ToplevelListNamesTheFocusedWindowAsTargetAndKnowsOurO
     EXPECT_EQ(after["windows"][1]["title"], "first") << after.dump();
     EXPECT_EQ(after["windows"][1]["isActivated"], false) << after.dump();
 }
+
+struct DictationCase {
+    const char* name;
+    const char* inputTiming;
+};
+
+void PrintTo(const DictationCase& dictation, std::ostream* out)
+{
+    *out << dictation.inputTiming;
+}
+
+// The whole program (`orvane` without arguments) in the session, driven as a Wayland desktop's key
+// binding drives it: `orvane hotkey press` and `release`. Its own windows are XWayland's, its
+// microphone and recogniser replay the sample recording, and what it dictates goes to the focused
+// Wayland window.
+class WaylandDictationTest : public WaylandAdapterTest, public ::testing::WithParamInterface<DictationCase> {
+protected:
+    void TearDown() override
+    {
+        if (application_) {
+            EXPECT_EQ(orvane({"quit"}), 0);
+            EXPECT_EQ(application_->wait(waitLimit), 0);
+            application_.reset();
+        }
+        WaylandAdapterTest::TearDown();
+    }
+
+    // The settings the program starts with: `entries` inside the plist's dictionary, in a home of
+    // this test's own.
+    void writeSettings(const std::string& entries)
+    {
+        const auto settings = home_ / ".config" / "app.orvane.Orvane";
+        std::filesystem::create_directories(settings);
+        std::ofstream(settings / "defaults.plist") << R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0"><dict>)" << entries << "</dict></plist>\n";
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(home_))
+            ASSERT_EQ(::chown(entry.path().c_str(), SwayEnvironment::user().uid(), static_cast<gid_t>(-1)), 0);
+        ASSERT_EQ(::chown(home_.c_str(), SwayEnvironment::user().uid(), static_cast<gid_t>(-1)), 0);
+    }
+
+    [[nodiscard]] std::vector<std::string> variables() const
+    {
+        const std::filesystem::path samples =
+            std::filesystem::path(std::getenv("ORVANE_SOURCE_DIR")) / "resources" / "samples";
+        return {"DISPLAY=" + xDisplay_,
+                "HOME=" + home_.string(),
+                "LANG=C.UTF-8",
+                "XDG_CURRENT_DESKTOP=",
+                "ORVANE_REPLAY_AUDIO=" + (samples / "tenki.wav").string(),
+                "ORVANE_REPLAY_RESULTS=" + (samples / "tenki.json").string()};
+    }
+
+    void start()
+    {
+        application_ = std::make_unique<ChildProcess>(SwayEnvironment::command({orvaneExecutable()}, variables()));
+    }
+
+    // Runs `orvane arguments` in the session to its end; its exit code.
+    [[nodiscard]] int orvane(const std::vector<std::string>& arguments) const
+    {
+        std::vector<std::string> line{orvaneExecutable()};
+        line.insert(line.end(), arguments.begin(), arguments.end());
+        return runCommand(SwayEnvironment::command(line, variables())).exitCode;
+    }
+
+    // The recording overlay is on XWayland's screen: with the onboarding done and the session's
+    // notice seen, it is the program's one visible window.
+    [[nodiscard]] bool overlayShown() const
+    {
+        return runCommand(SwayEnvironment::command({"xdotool", "search", "--onlyvisible", "--class", "^Orvane$"},
+                                                   {"DISPLAY=" + xDisplay_}))
+                   .exitCode == 0;
+    }
+
+    std::string xDisplay_ = SwayEnvironment::xDisplay();
+    std::filesystem::path home_ = file("home");
+
+private:
+    std::unique_ptr<ChildProcess> application_;
+};
+
+TEST_P(WaylandDictationTest, TheRemoteControlDrivesADictationIntoTheFocusedWaylandField)
+{
+    if (xDisplay_.empty()) ORVANE_SKIP_OR_FAIL_UNDER_CI("sway has no XWayland for the program's windows");
+    const std::string spoken = "今日は、いい天気ですね。";
+    writeSettings("<key>onboarding.completed</key><true/>"
+                  "<key>notice.wayland.shown</key><true/>"
+                  "<key>notice.wayland.typing.shown</key><true/>"
+                  "<key>settings.inputTiming</key><string>" +
+                  std::string(GetParam().inputTiming) + "</string>");
+    openTextField("field");
+    const auto owner = copyToClipboard("ユーザーのコピー", "<b>ユーザー</b>");
+    start();
+
+    // A press that reaches the program before it has started is dropped: press until the overlay
+    // shows; the release of a dropped press is ignored.
+    const auto pressed = std::chrono::steady_clock::now();
+    bool shown = false;
+    for (int attempt = 0; attempt < 10 && !shown; ++attempt) {
+        if (orvane({"hotkey", "press"}) == 0 && eventually([&] { return overlayShown(); }, std::chrono::seconds(3)))
+            shown = true;
+        else
+            (void)orvane({"hotkey", "release"});
+    }
+    ASSERT_TRUE(shown) << "no overlay after orvane hotkey press";
+    std::cout << "the overlay showed after "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed).count()
+              << " ms\n";
+
+    // The sample lasts a little over three seconds.
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    const auto released = std::chrono::steady_clock::now();
+    EXPECT_EQ(orvane({"hotkey", "release"}), 0);
+    EXPECT_TRUE(eventually([&] { return contents(file("field")) == spoken; }, std::chrono::seconds(20)))
+        << "the field holds \"" << contents(file("field")) << "\"";
+    std::cout << "the text arrived "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - released).count()
+              << " ms after the release\n";
+    json clipboard;
+    EXPECT_TRUE(eventually([&] {
+        clipboard = runClient({"clipboard"});
+        return clipboard["data"]["text/plain;charset=utf-8"] == "ユーザーのコピー";
+    })) << clipboard.dump();
+    EXPECT_EQ(clipboard["data"]["text/html"], "<b>ユーザー</b>") << clipboard.dump();
+    EXPECT_TRUE(eventually([&] { return !overlayShown(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(InputTimings, WaylandDictationTest,
+                         ::testing::Values(DictationCase{"Streaming", "streaming"}, DictationCase{"Batch", "batch"}),
+                         [](const ::testing::TestParamInfo<DictationCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 } // namespace
 } // namespace orvane::testing

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 #include <unistd.h>
 
@@ -25,9 +26,9 @@ std::string displayName;
 std::string ipcSocket;
 std::filesystem::path logFile;
 
-// Input devices and XWayland stay off: the tests' keys come only from the programs they start,
-// and their windows are Wayland's own.
-constexpr const char* configuration = "xwayland disable\n";
+// Input devices stay off: the tests' keys come only from the programs they start. XWayland is
+// started lazily, by the first X client: tests that start no X client pay nothing for it.
+constexpr const char* configuration = "xwayland enable\n";
 // Longer than any test process: wtype holds its keyboard while it waits.
 constexpr const char* keyboardHoldMilliseconds = "86400000";
 
@@ -49,6 +50,22 @@ std::optional<std::string> ipcSocketIn(const std::filesystem::path& folder)
     for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
         const std::string name = entry.path().filename().string();
         if (name.starts_with("sway-ipc.") && name.ends_with(".sock")) return entry.path().string();
+    }
+    return std::nullopt;
+}
+
+// The X display whose lock file names `compositor`: sway holds its X display's lock file with
+// its own process id in it for as long as it runs; the lock files of other users' displays name
+// other processes.
+std::optional<std::string> xDisplayOf(pid_t compositor)
+{
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator("/tmp", ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with(".X") || !name.ends_with("-lock")) continue;
+        pid_t owner = 0;
+        if (std::ifstream(entry.path()) >> owner && owner == compositor)
+            return ":" + name.substr(2, name.size() - 2 - std::string_view("-lock").size());
     }
     return std::nullopt;
 }
@@ -167,6 +184,17 @@ bool SwayEnvironment::waitForNoFocus(std::chrono::milliseconds limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
+}
+
+std::string SwayEnvironment::xDisplay()
+{
+    if (environment == nullptr || !environment->sway_) return {};
+    // sway opens its X display a moment after its Wayland socket.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    std::optional<std::string> display;
+    while (!(display = xDisplayOf(environment->sway_->pid())) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return display.value_or("");
 }
 
 std::string SwayEnvironment::log()

@@ -15,8 +15,9 @@
 namespace orvane::testing {
 
 // The compositor of the tests against a real Wayland desktop: a headless sway (no screen,
-// software rendering, no input devices, no XWayland), started before the first test of the process
-// and stopped after the last. sway refuses root, so it runs as the throwaway user of
+// software rendering, no input devices), started before the first test of the process and stopped
+// after the last. XWayland starts with the first X client, as the program's own windows are X11's;
+// the tests' fields stay on Wayland. sway refuses root, so it runs as the throwaway user of
 // UnprivilegedUser, and so does every program a test starts in the session (`command`): clients
 // and compositor belong to one user, as on a desktop. Registered by SwayEnvironment.cpp in every
 // binary that links orvane_test_sway.
@@ -38,6 +39,8 @@ public:
     [[nodiscard]] static const UnprivilegedUser& user();
     // The WAYLAND_DISPLAY value, e.g. "wayland-1".
     [[nodiscard]] static const std::string& display();
+    // The DISPLAY value of sway's XWayland, e.g. ":1"; empty when sway has none.
+    [[nodiscard]] static std::string xDisplay();
     // The command line that runs `arguments` as the user in the session: WAYLAND_DISPLAY set,
     // DISPLAY unset, and `variables` ("NAME=value") set as well.
     [[nodiscard]] static std::vector<std::string> command(const std::vector<std::string>& arguments,
