@@ -95,11 +95,11 @@ std::u32string codePoints(std::u16string_view utf16)
     return decoded;
 }
 
-std::u16string toUtf16(std::u32string_view codePoints)
+std::u16string toUtf16(std::u32string_view text)
 {
     std::u16string units;
-    units.reserve(codePoints.size());
-    for (const char32_t codePoint : codePoints) {
+    units.reserve(text.size());
+    for (const char32_t codePoint : text) {
         const auto value = static_cast<UChar32>(codePoint);
         if (U16_LENGTH(value) == 2) {
             units.push_back(U16_LEAD(value));

@@ -27,8 +27,8 @@ namespace orvane::base {
 // The code points of `utf16`; an unpaired surrogate becomes U+FFFD.
 [[nodiscard]] std::u32string codePoints(std::u16string_view utf16);
 
-// The UTF-16 code units of `codePoints`.
-[[nodiscard]] std::u16string toUtf16(std::u32string_view codePoints);
+// The UTF-16 code units of the code points of `text`.
+[[nodiscard]] std::u16string toUtf16(std::u32string_view text);
 
 // The first code point of `utf8`: U+FFFD when the text begins with an ill-formed sequence,
 // nullopt for an empty text.
