@@ -13,17 +13,12 @@ function(orvane_wayland_protocol target xml)
   set(folder ${CMAKE_CURRENT_BINARY_DIR}/wayland-protocols)
   set(header ${folder}/${name}-client-protocol.h)
   set(code ${folder}/${name}-protocol.c)
-  add_custom_command(OUTPUT ${header}
+  add_custom_command(OUTPUT ${header} ${code}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
     COMMAND ${WAYLAND_SCANNER} client-header ${path} ${header}
-    DEPENDS ${path}
-    COMMENT "wayland-scanner: ${name} client header"
-    VERBATIM)
-  add_custom_command(OUTPUT ${code}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
     COMMAND ${WAYLAND_SCANNER} private-code ${path} ${code}
     DEPENDS ${path}
-    COMMENT "wayland-scanner: ${name} interface code"
+    COMMENT "wayland-scanner: ${name}"
     VERBATIM)
   # The interface code is C, compiled apart from the project's C++ warning options.
   string(MAKE_C_IDENTIFIER ${name} identifier)
