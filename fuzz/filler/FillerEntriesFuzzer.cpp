@@ -2,6 +2,7 @@
 // them. The settings give the list the bytes hold, or the built-in list when they hold none; a
 // list read from the file is saved again in a form that reads back as the same list, in the same
 // bytes the second time.
+#include "FuzzInvariant.h"
 #include "filler/FillerEntryCoding.h"
 #include "filler/FillerRemovalDefaults.h"
 #include "filler/UserDefaultsFillerRemovalConfigurationProvider.h"
@@ -9,23 +10,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string_view>
 
 using namespace orvane;
 using filler::UserDefaultsFillerRemovalConfigurationProvider;
 
-namespace {
-
-void check(bool condition, const char* what)
-{
-    if (condition) return;
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-}
-
-} // namespace
+using orvane::fuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

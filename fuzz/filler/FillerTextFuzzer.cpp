@@ -1,6 +1,7 @@
 // Finds and removes fillers in arbitrary UTF-8 (with MeCab, the built-in list and a few words of
 // the input's own) and checks what every caller relies on: occurrences inside the text and in
 // order, results never longer than the input, no flag without a removal.
+#include "FuzzInvariant.h"
 #include "base/GraphemeBreaker.h"
 #include "base/Unicode.h"
 #include "filler/FillerRemovalDefaults.h"
@@ -9,20 +10,13 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include <cstdio>
-#include <cstdlib>
 
 using namespace orvane;
 using filler::FillerRemovalTextProcessor;
 
 namespace {
 
-void check(bool condition, const char* what)
-{
-    if (condition) return;
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-}
+using orvane::fuzz::check;
 
 void checkTokens(const std::vector<platform::CharacterRange>& tokens, std::size_t count)
 {

@@ -1,27 +1,17 @@
 // Feeds arbitrary bytes to the reader of the stored shortcut, as the settings file's data holds
 // them. What reads as a shortcut is what the store gives back (anything else gives the default
 // shortcut), and written as JSON it reads back as itself, in the same bytes the second time.
+#include "FuzzInvariant.h"
 #include "hotkey/InputShortcutStorage.h"
 #include "platform/still/InMemoryUserDefaults.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string_view>
 
 using namespace orvane;
 
-namespace {
-
-void check(bool condition, const char* what)
-{
-    if (condition) return;
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-}
-
-} // namespace
+using orvane::fuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -2,6 +2,7 @@
 // the paste-key table as the value under "insertion.pasteKeys". The rules in effect are the
 // user's valid records, in their order, then the built-in rules: every record of the user's is
 // either one rule with a class and a key name that reads back as its key, or nothing.
+#include "FuzzInvariant.h"
 #include "base/PropertyListCodec.h"
 #include "insertion/PasteKeyRules.h"
 #include "platform/still/InMemoryUserDefaults.h"
@@ -9,23 +10,12 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string_view>
 
 using namespace orvane;
 using base::PropertyValue;
 
-namespace {
-
-void check(bool condition, const char* what)
-{
-    if (condition) return;
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-}
-
-} // namespace
+using orvane::fuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

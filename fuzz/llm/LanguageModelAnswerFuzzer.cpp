@@ -8,6 +8,7 @@
 // - a judgment list read from the content, written back as JSON, reads back as itself;
 // - the model ids read from a model list, written back as a list of those models, read back as
 //   themselves, in their order.
+#include "FuzzInvariant.h"
 #include "async/ManualExecutor.h"
 #include "async/Spawn.h"
 #include "filler/ContextualFillerJudgmentList.h"
@@ -21,8 +22,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <set>
 #include <string>
 #include <string_view>
@@ -35,12 +34,7 @@ using platform::LanguageModelServerProtocol;
 
 namespace {
 
-void check(bool condition, const char* what)
-{
-    if (condition) return;
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-}
+using orvane::fuzz::check;
 
 std::string completion(const std::string& content)
 {

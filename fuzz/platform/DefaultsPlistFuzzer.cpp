@@ -2,14 +2,13 @@
 // SharedPlistFile reads it. Whatever reads as a value is written back by the settings' writer as
 // XML that reads back as the same value (a NaN as a NaN), in the same bytes the second time; and
 // when it is a dictionary, every typed reading of every key gives an answer.
+#include "FuzzInvariant.h"
 #include "base/PropertyListCodec.h"
 #include "platform/still/InMemoryUserDefaults.h"
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string_view>
 #include <variant>
 
@@ -17,12 +16,7 @@ using orvane::base::PropertyValue;
 
 namespace {
 
-void check(bool condition, const char* what)
-{
-    if (condition) return;
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-}
+using orvane::fuzz::check;
 
 // Equal, but a NaN equals a NaN: the file keeps them.
 bool equivalent(const PropertyValue& a, const PropertyValue& b)

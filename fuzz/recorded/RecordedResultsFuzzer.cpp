@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the reader of a recorded results file. It gives results or throws
 // std::invalid_argument, nothing else; results have a locale and finite times of at least 0 that
 // never go back, and written back in the file's form they read back as themselves.
+#include "FuzzInvariant.h"
 #include "platform/recorded/RecordedSpeechResults.h"
 
 #include <nlohmann/json.hpp>
@@ -8,8 +9,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -18,12 +17,7 @@ using orvane::platform::RecordedSpeechResults;
 
 namespace {
 
-void check(bool condition, const char* what)
-{
-    if (condition) return;
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-}
+using orvane::fuzz::check;
 
 std::optional<RecordedSpeechResults> decode(std::string_view json)
 {

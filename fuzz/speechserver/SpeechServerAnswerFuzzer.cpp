@@ -3,6 +3,7 @@
 // An answer gives a result, nothing (another JSON object), or the malformedMessage error, never
 // another error; a result's text is UTF-8 with no space left between Japanese words, and written
 // back in the server's own form it decodes to itself.
+#include "FuzzInvariant.h"
 #include "base/Unicode.h"
 #include "platform/speechserver/SpeechServerError.h"
 #include "platform/speechserver/SpeechServerProtocol.h"
@@ -11,8 +12,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string_view>
 #include <system_error>
 
@@ -22,12 +21,7 @@ using orvane::platform::SpeechServerProtocol;
 
 namespace {
 
-void check(bool condition, const char* what)
-{
-    if (condition) return;
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-}
+using orvane::fuzz::check;
 
 std::optional<SpeechRecognitionResult> decode(std::string_view message, bool& malformed)
 {

@@ -4,6 +4,7 @@
 // and no space left between Japanese words, and written back in the server's own form it reads as
 // itself. Matching it against the silence phrases never fails, and its folded form (what the
 // matching compares) is UTF-8 and folds to itself.
+#include "FuzzInvariant.h"
 #include "base/Unicode.h"
 #include "platform/speechserver/SilencePhrases.h"
 #include "platform/speechserver/SpeechServerProtocol.h"
@@ -13,8 +14,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -26,12 +25,7 @@ using orvane::platform::TranscriptionApi;
 
 namespace {
 
-void check(bool condition, const char* what)
-{
-    if (condition) return;
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-}
+using orvane::fuzz::check;
 
 std::optional<std::string> decode(std::string_view body)
 {
